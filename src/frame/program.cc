@@ -1,0 +1,99 @@
+#include "frame/program.h"
+
+#include <cstdio>
+#include <new>
+
+#include "frame/error_trap.h"
+#include "frame/run_settings.h"
+#include "runtime/file_channel.h"
+#include "runtime/interrupt.h"
+#include "runtime/run_error.h"
+#include "screen/banner.h"
+#include "screen/console.h"
+#include "screen/messages.h"
+#include "screen/screen.h"
+#include "volumes/volume_loop.h"
+
+namespace kestrix {
+namespace {
+
+constexpr int kWindowBottom = 22;
+
+int StartAndRun(std::string_view tail, RunSettings& settings, Screen& screen,
+                FileChannels& channels) {
+  SetGroup(kGroupStartUp);
+  DrawBanner(screen);
+  settings.StartRow = screen.CursorRow();
+  screen.SetTextWindow(settings.StartRow, kWindowBottom);
+  screen.SetColour(7, 1);
+  std::string text = PrepareTail(tail);
+  if (text.empty()) {
+    screen.Bell();
+    ShowAt(screen, settings.StartRow, kUsageColumn, kUsageText, kUsageColour,
+           kPlainColour);
+    screen.PrintLine("");
+    return kExitUsage;
+  }
+  if (ReadSettings(text, settings) == TailVerdict::kBadTapeName) {
+    screen.Bell();
+    ShowAt(screen, settings.StartRow, kTapeNameColumn, kTapeNameText,
+           kTapeNameColour, kPlainColour);
+    return kExitUsage;
+  }
+  RunVolumes(settings, screen, channels);
+  return kExitNormal;
+}
+
+// Every run ends here: the screen is left as the user will see it, and
+// every file still open is written out and closed.
+int Finish(Screen& screen, FileChannels& channels, Console& console,
+           int status) {
+  GroupScope group(kGroupRoutine);
+  screen.ResetTextWindow();
+  screen.Locate(24, 1);
+  screen.SetColour(7, 0);
+  bool closed = true;
+  try {
+    channels.CloseAll();
+  } catch (const RunError&) {
+    closed = false;
+  }
+  bool shown = console.Close(screen);
+  if (closed && shown) return status;
+  std::fputs(closed ? "kestrix: could not write the final screen\n"
+                    : "kestrix: could not finish writing the output files\n",
+             stderr);
+  return kExitFinishFailed;
+}
+
+}  // namespace
+
+int RunProgram(std::string_view tail, Console& console) {
+  Screen screen(console);
+  FileChannels channels;
+  RunSettings settings;
+  screen.SetColour(7, 1);
+  screen.ClearScreen();
+  int status;
+  try {
+    try {
+      status = StartAndRun(tail, settings, screen, channels);
+    } catch (const std::bad_alloc&) {
+      Raise(kOutOfStringSpace);
+    }
+  } catch (const RunError& error) {
+    status = kExitError;
+    try {
+      ReportError(error, settings, screen);
+    } catch (const RunError&) {
+      // The report itself failed: the run still ends the one way.
+    }
+  } catch (const Interrupted& interrupt) {
+    status = 128 + interrupt.signal;
+  }
+  // An interrupt that cut a wait short still ends the run as interrupted.
+  if (PendingInterrupt() != 0) status = 128 + PendingInterrupt();
+  return Finish(screen, channels, console, status);
+}
+
+}  // namespace kestrix

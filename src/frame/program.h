@@ -1,0 +1,24 @@
+// One run of the program, from the first drawing of the screen to the last
+// closing of its files.
+#ifndef KESTRIX_FRAME_PROGRAM_H_
+#define KESTRIX_FRAME_PROGRAM_H_
+
+#include <string_view>
+
+namespace kestrix {
+
+class Console;
+
+// Exit statuses.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitError = 1;   // reported by the error trap
+inline constexpr int kExitUsage = 2;   // usage or tape-name message
+inline constexpr int kExitFinishFailed = 255;
+
+// Runs on the command tail and returns the exit status; an interrupt gives
+// 128 + its signal number.
+int RunProgram(std::string_view tail, Console& console);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_FRAME_PROGRAM_H_

@@ -1,0 +1,50 @@
+// The run settings: the command line as the rest of the program reads it.
+#ifndef KESTRIX_FRAME_RUN_SETTINGS_H_
+#define KESTRIX_FRAME_RUN_SETTINGS_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrix {
+
+inline constexpr std::size_t kMaxCommandTail = 126;
+inline constexpr int kMaxTokens = 6;
+
+struct RunSettings {
+  std::string TapeArg;    // the first token in full, upper-cased
+  std::string TapeName;   // its first 8 characters: names the run's files
+  std::string QuoteChar;  // 0 or 1 character enclosing text fields
+  int Merge = 0;
+  int SplitName = 0;
+  int KeepListings = 0;
+  std::int16_t StartVolume = 0;
+  int Onward = 0;
+  int StartRow = 0;
+};
+
+// The arguments as the operating system would pass the command tail: joined
+// by single spaces, cut to 126 characters.
+std::string CommandTail(const std::vector<std::string_view>& arguments);
+
+// The tail from its first non-space character up to a carriage return or
+// zero byte, upper-cased, trailing spaces removed.
+std::string PrepareTail(std::string_view tail);
+
+// Splits at each space (only code 32) into at most max_tokens tokens; two
+// spaces in a row give an empty token. A space is appended to the text when
+// it does not already end in one.
+int ParseArgs(std::string& text, int max_tokens,
+              std::array<std::string, kMaxTokens + 1>& tokens);
+
+enum class TailVerdict { kRun, kUsage, kBadTapeName };
+
+// Fills the settings from a prepared, non-empty tail. A "/" in the tape
+// name stops at once; a /V number above 32767 is error 6.
+TailVerdict ReadSettings(std::string tail, RunSettings& settings);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_FRAME_RUN_SETTINGS_H_

@@ -1,0 +1,97 @@
+#include "listing/listing_fields.h"
+
+#include "runtime/run_error.h"
+#include "runtime/text.h"
+
+namespace kestrix {
+namespace {
+
+constexpr std::string_view kContinuationMark =
+    "Error 61: Volume is a continuation";
+constexpr std::string_view kEndOfTapeMark = "Error 45: Volume not found.";
+constexpr std::string_view kErrorPrefix = "Error ";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Both marks begin "Error ", so one pass over the line finds either.
+LineKind ErrorMarkKind(std::string_view line) {
+  for (std::size_t at = line.find(kErrorPrefix); at != line.npos;
+       at = line.find(kErrorPrefix, at + 1)) {
+    std::string_view rest = line.substr(at);
+    if (rest.starts_with(kContinuationMark)) return LineKind::kContinuation;
+    if (rest.starts_with(kEndOfTapeMark)) return LineKind::kEndOfTape;
+  }
+  return LineKind::kOther;
+}
+
+// Everything from column c; empty when the line ends before it.
+std::string_view From(std::string_view line, std::size_t c) {
+  return line.size() >= c ? line.substr(c - 1) : std::string_view();
+}
+
+}  // namespace
+
+LineKind ClassifyLine(std::string_view line) {
+  if (line.empty()) return LineKind::kBlank;
+  LineKind mark = ErrorMarkKind(line);
+  if (mark != LineKind::kOther) return mark;
+  if (line.starts_with("Volume # ")) return LineKind::kVolume;
+  if (line.starts_with("Created on ")) return LineKind::kCreated;
+  if (line.starts_with("Volume title: ")) return LineKind::kTitle;
+  if (line.size() >= 48) {
+    std::string_view am_pm = line.substr(46, 2);
+    if ((am_pm == "AM" || am_pm == "PM") && line.substr(19, 5) != "<DIR>") {
+      return LineKind::kFile;
+    }
+  }
+  return LineKind::kOther;
+}
+
+void TakeVolumeFields(std::string_view line, ListingFields& fields) {
+  fields.VolNumber = Trim(Mid(line, 9, 5));
+  fields.VolInfo = Trim(Mid(line, 29, 19));
+  fields.VolDigits = DigitsOnly(Mid(line, 60, 15));
+}
+
+void TakeCreatedFields(std::string_view line, ListingFields& fields) {
+  fields.CreatedDate = Mid(line, 12, 10);
+  fields.CreatedTime = Mid(line, 26, 5);
+  fields.CreatedAmPm = Mid(line, 32, 2);
+  fields.CreatedInfo = TrimRight(Mid(line, 42, 12));
+}
+
+void TakeTitle(std::string_view line, ListingFields& fields) {
+  fields.VolumeTitle = Trim(From(line, 14));
+}
+
+FileFields TakeFileFields(std::string_view line) {
+  FileFields fields;
+  fields.FileName = TrimRight(Left(line, 12));
+  fields.FileSize = FileSize(Mid(line, 14, 13));
+  fields.FileDate = Mid(line, 29, 10);
+  fields.FileTime = Mid(line, 41, 5);
+  fields.FileAmPm = Mid(line, 47, 2);
+  // A line that ends at its AM/PM mark has no directory: empty, as for a
+  // line that ends one column later.
+  fields.FileDir = TrimRight(From(line, 50));
+  return fields;
+}
+
+std::string DigitsOnly(std::string_view text) {
+  GroupScope group(kGroupRoutine);
+  std::string digits;
+  for (char c : text) {
+    if (IsDigit(c)) digits += c;
+  }
+  return digits;
+}
+
+std::int64_t FileSize(std::string_view column) {
+  std::int64_t size = 0;
+  for (char c : column) {
+    if (IsDigit(c)) size = size * 10 + (c - '0');
+  }
+  return size;
+}
+
+}  // namespace kestrix

@@ -1,0 +1,56 @@
+#include "listing/listing_line.h"
+
+#include <array>
+
+#include "runtime/file_channel.h"
+#include "runtime/run_error.h"
+#include "runtime/text.h"
+
+namespace kestrix {
+namespace {
+
+constexpr char kCarriageReturn = 13;
+constexpr char kLineFeed = 10;
+constexpr char kEndOfFileMark = 26;
+
+constexpr std::array<bool, 256> kStops = [] {
+  std::array<bool, 256> stops{};
+  stops[0] = stops[13] = stops[26] = true;
+  return stops;
+}();
+
+}  // namespace
+
+bool AtEndOfListing(FileChannel& channel) {
+  std::string_view bytes = channel.Buffered();
+  return bytes.empty() || bytes.front() == kEndOfFileMark;
+}
+
+std::string_view ReadListingLine(FileChannel& channel, std::string& line) {
+  line.clear();
+  for (;;) {
+    std::string_view bytes = channel.Buffered();
+    if (bytes.empty()) break;
+    std::size_t i = 0;
+    while (i < bytes.size() && !kStops[static_cast<unsigned char>(bytes[i])]) {
+      ++i;
+    }
+    if (line.size() + i > kMaxTextLength) Raise(kIllegalFunctionCall);
+    line.append(bytes.data(), i);
+    channel.Take(i);
+    if (i == bytes.size()) continue;
+    char stop = bytes[i];
+    if (stop == 0) {
+      channel.Take(1);
+      continue;
+    }
+    if (stop == kEndOfFileMark) break;  // left unread: the file ends here
+    channel.Take(1);
+    std::string_view next = channel.Buffered();
+    if (!next.empty() && next.front() == kLineFeed) channel.Take(1);
+    break;
+  }
+  return TrimRight(line);
+}
+
+}  // namespace kestrix

@@ -1,0 +1,24 @@
+// Reading the tape program's listing one line at a time.
+#ifndef KESTRIX_LISTING_LISTING_LINE_H_
+#define KESTRIX_LISTING_LISTING_LINE_H_
+
+#include <string>
+#include <string_view>
+
+namespace kestrix {
+
+class FileChannel;
+
+// True when no byte is left or the next byte is Ctrl-Z, the end-of-file
+// mark.
+bool AtEndOfListing(FileChannel& channel);
+
+// The next line without its line end and trailing spaces, held in `line`.
+// A carriage return ends a line, taking a line feed right after it along; a
+// lone line feed stays in the text; zero bytes are dropped; Ctrl-Z ends the
+// file. A line over 32,767 characters is error 5.
+std::string_view ReadListingLine(FileChannel& channel, std::string& line);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_LISTING_LISTING_LINE_H_

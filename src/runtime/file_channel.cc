@@ -1,0 +1,126 @@
+#include "runtime/file_channel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "runtime/file_name.h"
+#include "runtime/run_error.h"
+#include "runtime/system_errors.h"
+
+namespace kestrix {
+
+FileChannel::~FileChannel() { Abandon(); }
+
+void FileChannel::OpenInput(std::string_view name) {
+  std::string path = SystemFileName(name);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseSystemError(errno, path);
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    close(fd);
+    Raise(kPathFileAccessError);
+  }
+  Abandon();
+  if (!input_) input_ = std::make_unique<char[]>(kInputBufferSize);
+  fd_ = fd;
+  output_ = false;
+  name_ = std::move(path);
+  begin_ = end_ = 0;
+}
+
+void FileChannel::OpenOutput(std::string_view name) {
+  std::string path = SystemFileName(name);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) RaiseSystemError(errno, path);
+  Abandon();
+  fd_ = fd;
+  output_ = true;
+  name_ = std::move(path);
+  used_ = 0;
+}
+
+std::string_view FileChannel::Buffered() {
+  if (begin_ == end_ && fd_ >= 0 && !output_) {
+    ssize_t got;
+    do {
+      got = read(fd_, input_.get(), kInputBufferSize);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) RaiseSystemError(errno, name_);
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(got);
+  }
+  return {input_.get() + begin_, end_ - begin_};
+}
+
+void FileChannel::Write(std::string_view text) {
+  while (!text.empty()) {
+    std::size_t room = kOutputBufferSize - used_;
+    std::size_t count = std::min(room, text.size());
+    std::memcpy(output_buffer_.data() + used_, text.data(), count);
+    used_ += count;
+    text.remove_prefix(count);
+    if (used_ == kOutputBufferSize) {
+      used_ = 0;
+      WriteOut(output_buffer_.data(), kOutputBufferSize);
+    }
+  }
+}
+
+void FileChannel::WriteOut(const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = write(fd_, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      int failure = put < 0 ? errno : ENOSPC;
+      std::string name = name_;
+      Abandon();
+      RaiseSystemError(failure, name);
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+void FileChannel::Close() {
+  if (fd_ < 0) return;
+  if (output_ && used_ > 0) {
+    std::size_t count = used_;
+    used_ = 0;
+    WriteOut(output_buffer_.data(), count);
+  }
+  int fd = fd_;
+  fd_ = -1;
+  if (close(fd) != 0 && errno != EINTR) RaiseSystemError(errno, name_);
+}
+
+void FileChannel::Abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  used_ = 0;
+  begin_ = end_ = 0;
+}
+
+void FileChannels::CloseAll() {
+  bool failed = false;
+  RunError first{};
+  for (FileChannel& channel : channels_) {
+    try {
+      channel.Close();
+    } catch (const RunError& error) {
+      if (!failed) first = error;
+      failed = true;
+    }
+  }
+  if (failed) throw first;
+}
+
+void DeleteFile(std::string_view name) {
+  std::string path = SystemFileName(name);
+  if (unlink(path.c_str()) != 0) RaiseSystemError(errno, path);
+}
+
+}  // namespace kestrix

@@ -1,0 +1,75 @@
+// A numbered file channel: one file open for input (read through a large
+// buffer) or for output (written through a 512-byte buffer). Every failure
+// is raised as a run-time error.
+#ifndef KESTRIX_RUNTIME_FILE_CHANNEL_H_
+#define KESTRIX_RUNTIME_FILE_CHANNEL_H_
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kestrix {
+
+inline constexpr std::size_t kOutputBufferSize = 512;
+inline constexpr std::size_t kInputBufferSize = 64 * 1024;
+
+class FileChannel {
+ public:
+  FileChannel() = default;
+  ~FileChannel();
+  FileChannel(const FileChannel&) = delete;
+  FileChannel& operator=(const FileChannel&) = delete;
+
+  // Opens an existing file; error 53 when it is missing.
+  void OpenInput(std::string_view name);
+  // Creates the file, or empties it when it exists.
+  void OpenOutput(std::string_view name);
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Input: the bytes read but not yet taken, refilled when all were taken.
+  // Empty only at the end of the file.
+  std::string_view Buffered();
+  void Take(std::size_t count) { begin_ += count; }
+
+  // Output: appends to the buffer, written out each time it fills. A write
+  // that does not fit closes the channel, then raises error 61.
+  void Write(std::string_view text);
+
+  // Writes out what is buffered and closes; nothing when already closed.
+  void Close();
+  // Closes without writing anything more: after a failure the buffered
+  // bytes are not trusted to fit.
+  void Abandon();
+
+ private:
+  void WriteOut(const char* data, std::size_t size);
+
+  int fd_ = -1;
+  bool output_ = false;
+  std::string name_;  // in system form, for the error mapping
+  std::unique_ptr<char[]> input_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::array<char, kOutputBufferSize> output_buffer_{};
+  std::size_t used_ = 0;
+};
+
+// Channel 1 is the current listing, 2 the catalogue file, 3 the header file.
+class FileChannels {
+ public:
+  FileChannel& operator[](int channel) { return channels_[channel - 1]; }
+  // Closes every open channel; the first failure is raised once all were
+  // tried.
+  void CloseAll();
+
+ private:
+  std::array<FileChannel, 3> channels_;
+};
+
+// Deletes a file; error 53 when it is missing.
+void DeleteFile(std::string_view name);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_RUNTIME_FILE_CHANNEL_H_

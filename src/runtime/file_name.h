@@ -1,0 +1,20 @@
+// Turns a file name as the user writes it (backslash between directories,
+// the original platform's rules) into a name for the system's calls.
+#ifndef KESTRIX_RUNTIME_FILE_NAME_H_
+#define KESTRIX_RUNTIME_FILE_NAME_H_
+
+#include <string>
+#include <string_view>
+
+namespace kestrix {
+
+inline constexpr std::size_t kMaxPathLength = 129;
+
+// Checks the name before any system call: error 64 for a bad name, error 68
+// for a drive letter (there are no drives here). Returns the name with each
+// backslash turned into a slash.
+std::string SystemFileName(std::string_view name);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_RUNTIME_FILE_NAME_H_

@@ -1,0 +1,44 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+#include "runtime/interrupt.h"
+
+namespace kestrix {
+namespace {
+
+volatile sig_atomic_t pending_signal = 0;
+void (*emergency_restore)() = nullptr;
+
+void OnSignal(int signal) {
+  if (pending_signal != 0) {
+    // Asked twice: the run is stuck somewhere, so leave now.
+    if (emergency_restore) emergency_restore();
+    _exit(128 + signal);
+  }
+  pending_signal = signal;
+}
+
+}  // namespace
+
+void CatchInterrupts(void (*emergency)()) {
+  emergency_restore = emergency;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  // No SA_RESTART: a wait for the tape program must wake up to notice.
+  action.sa_flags = 0;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    sigaction(signal, &action, nullptr);
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+}
+
+int PendingInterrupt() { return pending_signal; }
+
+void CheckInterrupt() {
+  if (pending_signal != 0) throw Interrupted{pending_signal};
+}
+
+}  // namespace kestrix

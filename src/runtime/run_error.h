@@ -1,0 +1,63 @@
+// The program's one kind of failure: a numbered run-time error, raised where
+// an operation fails and reported by the error trap with the statement group
+// of the step that was running.
+#ifndef KESTRIX_RUNTIME_RUN_ERROR_H_
+#define KESTRIX_RUNTIME_RUN_ERROR_H_
+
+namespace kestrix {
+
+// Error numbers the program raises.
+enum ErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kOutOfStringSpace = 14,
+  kFileNotFound = 53,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kBadFileName = 64,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kPathFileAccessError = 75,
+  kPathNotFound = 76,
+};
+
+// Statement groups: where in the run a failing step lies.
+enum StatementGroup : int {
+  kGroupStartUp = 0,
+  kGroupOpenOutputs = 100,
+  kGroupVolumeStart = 150,
+  kGroupOpenListing = 200,
+  kGroupListing = 300,
+  kGroupRoutine = 16000,
+};
+
+struct RunError {
+  int number;
+  int group;
+};
+
+// The group in force now.
+int CurrentGroup();
+void SetGroup(int group);
+
+// Puts a group in force for one routine and restores the caller's after it,
+// however the routine is left.
+class GroupScope {
+ public:
+  explicit GroupScope(int group) : saved_(CurrentGroup()) { SetGroup(group); }
+  ~GroupScope() { SetGroup(saved_); }
+  GroupScope(const GroupScope&) = delete;
+  GroupScope& operator=(const GroupScope&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Abandons the current step: throws RunError with the group in force.
+[[noreturn]] void Raise(int number);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_RUNTIME_RUN_ERROR_H_

@@ -1,0 +1,41 @@
+// The platform side of the screen: shows the screen model to the user,
+// sounds the bell and the tone, and waits for a key.
+#ifndef KESTRIX_SCREEN_CONSOLE_H_
+#define KESTRIX_SCREEN_CONSOLE_H_
+
+#include <memory>
+
+namespace kestrix {
+
+class Screen;
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Brings what the user sees up to date with the screen.
+  virtual void Present(const Screen& screen) = 0;
+  virtual void Bell() = 0;
+  // Starts a tone and returns at once.
+  virtual void Tone(int frequency, int ticks) = 0;
+  // Waits the clock ticks, or until a key is pressed during the wait; the
+  // key is left for whoever reads next.
+  virtual void Wait(int ticks) = 0;
+  // Another program may have written to the terminal: draw it all anew.
+  virtual void Overwritten() = 0;
+  // Last call: shows the final screen and gives the terminal back. False
+  // when that output could not be written.
+  virtual bool Close(const Screen& screen) = 0;
+};
+
+// The console for this process: drawn live when standard output is a
+// terminal; otherwise silent, with the final screen written to standard
+// output as text when it closes.
+std::unique_ptr<Console> OpenConsole();
+
+// Gives the terminal its modes back, shows the cursor and resets the
+// colours; async-signal-safe, for a run that must stop at once.
+void GiveTerminalBackAtOnce();
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_SCREEN_CONSOLE_H_

@@ -1,0 +1,151 @@
+#include "screen/screen.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "runtime/run_error.h"
+#include "runtime/text.h"
+#include "screen/console.h"
+#include "screen/cp437.h"
+
+namespace kestrix {
+
+void Screen::SetColour(int foreground) { SetColour(foreground, background_); }
+
+void Screen::SetColour(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    Raise(kIllegalFunctionCall);
+  }
+  foreground_ = foreground;
+  background_ = background;
+}
+
+unsigned char Screen::Attribute() const {
+  int blink = foreground_ >= 16 ? 0x80 : 0;
+  return static_cast<unsigned char>(blink | (background_ & 7) << 4 |
+                                    (foreground_ & 15));
+}
+
+void Screen::ClearScreen() {
+  Cell blank{' ', Attribute()};
+  for (auto& row : cells_) row.fill(blank);
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::PrintText(std::string_view text) {
+  if (text.size() > static_cast<std::size_t>(kColumns - column_ + 1) &&
+      column_ != 1) {
+    NextRow();
+  }
+  unsigned char attribute = Attribute();
+  for (char c : text) {
+    if (column_ > kColumns) NextRow();
+    cells_[row_ - 1][column_ - 1] = {static_cast<unsigned char>(c), attribute};
+    ++column_;
+  }
+}
+
+void Screen::PrintLine(std::string_view text) {
+  PrintText(text);
+  NextRow();
+}
+
+void Screen::PrintNumber(std::int64_t n) {
+  std::string piece = n < 0 ? "-" : " ";
+  piece += DecimalText(n < 0 ? -n : n);
+  piece += ' ';
+  PrintText(piece);
+}
+
+void Screen::Locate(int row, int column) {
+  bool row_allowed = (row >= top_ && row <= bottom_) || row == kRows;
+  if (!row_allowed || column < 1 || column > kColumns) {
+    Raise(kIllegalFunctionCall);
+  }
+  row_ = row;
+  column_ = column;
+}
+
+int Screen::CursorRow() const {
+  if (column_ > kColumns && row_ != bottom_) return row_ + 1;
+  return row_;
+}
+
+void Screen::SetTextWindow(int top, int bottom) {
+  if (top < 1 || top > bottom || bottom > kRows) Raise(kIllegalFunctionCall);
+  top_ = top;
+  bottom_ = bottom;
+  row_ = top;
+  column_ = 1;
+}
+
+void Screen::ResetTextWindow() { SetTextWindow(1, kRows); }
+
+void Screen::NextRow() {
+  column_ = 1;
+  if (row_ >= bottom_) {
+    ScrollWindow();
+    row_ = bottom_;
+  } else {
+    ++row_;
+  }
+}
+
+void Screen::ScrollWindow() {
+  for (int row = top_; row < bottom_; ++row) cells_[row - 1] = cells_[row];
+  cells_[bottom_ - 1].fill(Cell{' ', Attribute()});
+}
+
+void Screen::Bell() {
+  Present();
+  console_.Bell();
+}
+
+void Screen::Tone(int frequency, int ticks) {
+  Present();
+  console_.Tone(frequency, ticks);
+}
+
+void Screen::Wait(int seconds) {
+  Present();
+  int ticks = 18 * seconds + static_cast<int>(std::nearbyint(seconds / 5.0));
+  console_.Wait(ticks);
+}
+
+void Screen::Present() { console_.Present(*this); }
+
+void Screen::Redraw() {
+  console_.Overwritten();
+  Present();
+}
+
+std::string Screen::Dump() const {
+  std::string out;
+  for (const auto& row : cells_) {
+    std::string line;
+    for (const Cell& cell : row) line += Cp437Glyph(cell.character);
+    out += TrimRight(line);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string Screen::AttributeRuns(int row) const {
+  std::string out;
+  const auto& cells = cells_[row - 1];
+  for (int start = 0; start < kColumns;) {
+    int end = start;
+    while (end < kColumns && cells[end].attribute == cells[start].attribute) {
+      ++end;
+    }
+    char run[16];
+    std::snprintf(run, sizeof run, "%s%02Xx%d", out.empty() ? "" : " ",
+                  cells[start].attribute, end - start);
+    out += run;
+    start = end;
+  }
+  return out;
+}
+
+}  // namespace kestrix

@@ -1,0 +1,83 @@
+// The 80x25 colour text screen the program writes to: cells of a code page
+// 437 character and an attribute byte, the cursor with its pending wrap, and
+// the text window inside which printing scrolls.
+#ifndef KESTRIX_SCREEN_SCREEN_H_
+#define KESTRIX_SCREEN_SCREEN_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrix {
+
+class Console;
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
+struct Cell {
+  unsigned char character = ' ';
+  unsigned char attribute = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  explicit Screen(Console& console) : console_(console) {}
+
+  // Foreground 0 to 31 (16 and up blink), background 0 to 15 (8 and up are
+  // 0 to 7); error 5 beyond, and nothing changes.
+  void SetColour(int foreground);
+  void SetColour(int foreground, int background);
+  void ClearScreen();
+  void PrintText(std::string_view text);
+  void PrintLine(std::string_view text);
+  void PrintNumber(std::int64_t n);
+  // The row must lie in the text window (25 always may), the column in 1 to
+  // 80; error 5 otherwise.
+  void Locate(int row, int column);
+  int CursorRow() const;
+  void SetTextWindow(int top, int bottom);
+  void ResetTextWindow();
+
+  void Bell();
+  void Tone(int frequency, int ticks);
+  void Wait(int seconds);
+  // Shows the user the screen as it stands.
+  void Present();
+  // Another program had the terminal: what the user sees may be anything.
+  void Redraw();
+
+  const Cell& At(int row, int column) const {
+    return cells_[row - 1][column - 1];
+  }
+  int Row() const { return row_; }
+  // The column of the next character; 81 while a wrap is pending.
+  int Column() const { return column_; }
+  unsigned char Attribute() const;
+
+  // The screen as text, in UTF-8: 25 lines ended by LF, trailing spaces
+  // removed.
+  std::string Dump() const;
+  // One row's attributes as runs: "1Fx36 17x44" is 36 cells of 0x1F, then
+  // 44 of 0x17.
+  std::string AttributeRuns(int row) const;
+
+ private:
+  void NextRow();
+  void ScrollWindow();
+
+  Console& console_;
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  int foreground_ = 7;
+  int background_ = 0;
+  int row_ = 1;
+  int column_ = 1;
+  int top_ = 1;
+  int bottom_ = 24;
+};
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_SCREEN_SCREEN_H_

@@ -1,0 +1,339 @@
+#include "tape_listing.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace tape {
+namespace {
+
+constexpr std::string_view kEndOfTape = "Error 45: Volume not found.";
+constexpr std::string_view kContinuation = "Error 61: Volume is a continuation";
+
+struct Header {
+  std::string info;
+  std::string serial;
+  std::string date = "01-01-80";
+  std::string time = "12:00";
+  std::string am_pm = "AM";
+  std::string creator;
+  std::string title;
+  bool continuation = false;
+};
+
+// Up to `max` words separated by spaces; the last takes the rest.
+int Words(std::string_view text, std::string_view* words, int max) {
+  int count = 0;
+  std::size_t i = 0;
+  while (count < max) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i == text.size()) break;
+    std::size_t end = count == max - 1 ? text.size() : text.find(' ', i);
+    if (end == text.npos) end = text.size();
+    words[count++] = text.substr(i, end - i);
+    i = end;
+  }
+  return count;
+}
+
+// Pads or cuts the text to exactly `width` columns.
+void Column(std::string& line, std::string_view text, std::size_t width) {
+  text = text.substr(0, width);
+  line += text;
+  line.append(width - text.size(), ' ');
+}
+
+std::string WithSeparators(std::uint64_t n) {
+  std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+bool MatchPart(std::string_view pattern, std::string_view text) {
+  if (pattern.empty()) return text.empty();
+  if (pattern[0] == '*') return true;
+  if (text.empty()) return false;
+  if (pattern[0] != '?' && pattern[0] != text[0]) return false;
+  return MatchPart(pattern.substr(1), text.substr(1));
+}
+
+void SplitName(std::string_view name, std::string_view& base,
+               std::string_view& extension) {
+  std::size_t dot = name.find('.');
+  base = name.substr(0, dot);
+  extension = dot == name.npos ? std::string_view() : name.substr(dot + 1);
+}
+
+class Lister {
+ public:
+  Lister(const ListingRequest& request, std::FILE* out)
+      : request_(request), out_(out) {}
+
+  // One line of the image; false when it is not understood.
+  bool Take(std::string_view line, std::string& why);
+  void End();
+
+ private:
+  bool Listing() const { return volume_ == request_.volume; }
+  void Emit(std::string_view bytes) {
+    std::fwrite(bytes.data(), 1, bytes.size(), out_);
+  }
+  void EmitLine(std::string_view text) {
+    Emit(text);
+    Emit("\r\n");
+  }
+  void EmitHeader();
+  void EmitDirectory(std::string_view words_after_dir);
+  bool EmitFile(std::string_view words_after_file, std::string& why);
+  void EndVolume();
+
+  const ListingRequest& request_;
+  std::FILE* out_;
+  int volume_ = 0;
+  Header header_;
+  bool header_done_ = false;
+  bool verbatim_ = false;
+  bool in_selected_directory_ = true;
+  std::string directory_ = "\\";
+  std::uint64_t files_ = 0;
+  std::uint64_t bytes_ = 0;
+  std::string line_;
+};
+
+bool Lister::Take(std::string_view line, std::string& why) {
+  if (line.empty() || line[0] == '#') return true;
+  std::string_view words[6];
+  std::string_view keyword = line.substr(0, line.find(' '));
+  std::string_view rest =
+      keyword.size() < line.size() ? line.substr(keyword.size() + 1) : "";
+  if (keyword == "VOLUME") {
+    EndVolume();
+    ++volume_;
+    header_ = Header();
+    header_done_ = verbatim_ = false;
+    directory_ = "\\";
+    in_selected_directory_ = true;
+    files_ = bytes_ = 0;
+    return true;
+  }
+  if (volume_ == 0) {
+    why = "a volume must start with VOLUME";
+    return false;
+  }
+  if (keyword == "FILE") return EmitFile(rest, why);
+  if (keyword == "DIR") {
+    if (Words(rest, words, 1) != 1) {
+      why = "DIR needs a path";
+      return false;
+    }
+    EmitDirectory(rest);
+  } else if (keyword == "|" || keyword == "|x") {
+    verbatim_ = true;
+    if (!Listing()) return true;
+    if (keyword == "|") return EmitLine(rest), true;
+    std::string bytes;
+    std::string digits;
+    for (char c : rest) {
+      if (c != ' ') digits += c;
+    }
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+      bytes += static_cast<char>(std::strtol(digits.substr(i, 2).c_str(),
+                                             nullptr, 16));
+    }
+    if (digits.size() % 2 != 0 ||
+        digits.find_first_not_of("0123456789abcdefABCDEF") != digits.npos) {
+      why = "bad hexadecimal bytes";
+      return false;
+    }
+    Emit(bytes);
+  } else if (keyword == "INFO") {
+    header_.info = rest;
+  } else if (keyword == "SERIAL") {
+    header_.serial = rest;
+  } else if (keyword == "BY") {
+    header_.creator = rest;
+  } else if (keyword == "TITLE") {
+    header_.title = rest;
+  } else if (keyword == "CONTINUATION") {
+    header_.continuation = true;
+  } else if (keyword == "DELAY") {
+    if (Listing()) {
+      std::fflush(out_);
+      sleep(static_cast<unsigned>(std::atoi(std::string(rest).c_str())));
+    }
+  } else if (keyword == "CREATED") {
+    if (Words(rest, words, 3) != 3) {
+      why = "CREATED needs a date, a time and AM or PM";
+      return false;
+    }
+    header_.date = words[0];
+    header_.time = words[1];
+    header_.am_pm = words[2];
+  } else {
+    why = "not understood: " + std::string(line);
+    return false;
+  }
+  return true;
+}
+
+void Lister::EmitHeader() {
+  if (header_done_) return;
+  header_done_ = true;
+  if (!Listing()) return;
+  line_ = "Volume # ";
+  Column(line_, std::to_string(volume_), 19);
+  Column(line_, header_.info, 19);
+  Column(line_, " Serial no. ", 12);
+  line_ += header_.serial;
+  EmitLine(line_);
+  line_ = "Created on ";
+  Column(line_, header_.date, 10);
+  Column(line_, "at", 4);
+  Column(line_, header_.time, 5);
+  line_ += ' ';
+  Column(line_, header_.am_pm, 2);
+  Column(line_, "  by", 8);
+  line_ += header_.creator;
+  EmitLine(line_);
+  if (header_.continuation) return;
+  EmitLine("Volume title: " + header_.title);
+  EmitLine("");
+}
+
+void Lister::EmitDirectory(std::string_view words_after_dir) {
+  std::string_view words[4];
+  int count = Words(words_after_dir, words, 4);
+  directory_ = words[0];
+  // Without /s only the root directory is listed.
+  in_selected_directory_ = request_.subdirectories || directory_ == "\\";
+  if (!Listing() || verbatim_ || directory_ == "\\" ||
+      !in_selected_directory_) {
+    return;
+  }
+  EmitHeader();
+  std::string_view name = directory_;
+  name = name.substr(name.rfind('\\') + 1);
+  line_.clear();
+  Column(line_, name, 19);
+  line_ += "<DIR>";
+  if (count == 4) {
+    Column(line_, "", 4);
+    Column(line_, words[1], 12);
+    Column(line_, words[2], 6);
+    line_ += words[3];
+    line_ += ' ';
+    std::string_view parent = std::string_view(directory_).substr(
+        0, std::max<std::size_t>(1, directory_.rfind('\\')));
+    line_ += parent;
+  }
+  EmitLine(line_);
+}
+
+bool Lister::EmitFile(std::string_view words_after_file, std::string& why) {
+  std::string_view words[5];
+  if (Words(words_after_file, words, 5) != 5) {
+    why = "FILE needs a name, size, date, time and AM or PM";
+    return false;
+  }
+  if (!Listing() || verbatim_ || !in_selected_directory_) return true;
+  std::string name(words[0]);
+  if (!MatchesPattern(request_.pattern, name)) return true;
+  char* end;
+  std::string size_text(words[1]);
+  std::uint64_t size = std::strtoull(size_text.c_str(), &end, 10);
+  if (*end != '\0' || size_text.empty()) {
+    why = "FILE size is not a number: " + size_text;
+    return false;
+  }
+  EmitHeader();
+  line_.clear();
+  Column(line_, name, 12);
+  line_ += ' ';
+  std::string size_column = WithSeparators(size);
+  if (size_column.size() < 13) line_.append(13 - size_column.size(), ' ');
+  line_ += size_column;
+  line_ += "  ";
+  Column(line_, words[2], 8);
+  line_ += "    ";
+  Column(line_, words[3], 5);
+  line_ += ' ';
+  Column(line_, words[4], 2);
+  line_ += ' ';
+  line_ += directory_;
+  EmitLine(line_);
+  ++files_;
+  bytes_ += size;
+  return true;
+}
+
+void Lister::EndVolume() {
+  if (!Listing() || verbatim_) return;
+  EmitHeader();
+  if (header_.continuation) {
+    EmitLine(kContinuation);
+    return;
+  }
+  EmitLine("");
+  EmitLine("   " + std::to_string(files_) + " file(s)   " +
+           WithSeparators(bytes_) + " bytes");
+}
+
+void Lister::End() {
+  EndVolume();
+  if (volume_ < request_.volume) EmitLine(kEndOfTape);
+}
+
+}  // namespace
+
+bool MatchesPattern(const std::string& pattern, const std::string& name) {
+  if (pattern.find('.') == std::string::npos) return MatchPart(pattern, name);
+  std::string_view pattern_base, pattern_extension, base, extension;
+  SplitName(pattern, pattern_base, pattern_extension);
+  SplitName(name, base, extension);
+  return MatchPart(pattern_base, base) && MatchPart(pattern_extension, extension);
+}
+
+bool ListVolume(const ListingRequest& request, std::FILE* out,
+                std::string& error) {
+  std::FILE* in = std::fopen(request.image.c_str(), "rb");
+  if (in == nullptr) {
+    error = "cannot read the tape image " + request.image + ": " +
+            std::strerror(errno);
+    std::fprintf(out, "%s\r\n", kEndOfTape.data());
+    return false;
+  }
+  Lister lister(request, out);
+  char* text = nullptr;
+  std::size_t capacity = 0;
+  int number = 0;
+  bool ok = true;
+  for (ssize_t got; ok && (got = getline(&text, &capacity, in)) >= 0;) {
+    ++number;
+    std::string_view line(text, static_cast<std::size_t>(got));
+    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    std::string why;
+    if (!lister.Take(line, why)) {
+      error = request.image + ":" + std::to_string(number) + ": " + why;
+      ok = false;
+    }
+  }
+  std::free(text);
+  std::fclose(in);
+  if (!ok) {
+    std::fprintf(out, "%s\r\n", kEndOfTape.data());
+    return false;
+  }
+  lister.End();
+  return true;
+}
+
+}  // namespace tape

@@ -1,0 +1,94 @@
+// Tape: a stand-in for the backup software's command-line program, reading
+// the tape in the drive from the image file named by the TAPE variable.
+//
+//   Tape Search <pattern> [/p] [/s] /v=<n>   list volume n
+//   Tape Backup <directory> [/t=<title>]     add a volume made from a tree
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tape_backup.h"
+#include "tape_listing.h"
+
+namespace {
+
+int Usage() {
+  std::fputs(
+      "usage: Tape Search <pattern> [/p] [/s] /v=<n>\n"
+      "       Tape Backup <directory> [/t=<title>]\n"
+      "The tape in the drive is the image file named by TAPE.\n",
+      stderr);
+  return 2;
+}
+
+bool SwitchIs(const std::string& argument, const char* name) {
+  std::size_t n = std::strlen(name);
+  if (argument.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (std::tolower(static_cast<unsigned char>(argument[i])) != name[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (arguments.size() < 2) return Usage();
+  const char* image = std::getenv("TAPE");
+  std::string command = arguments[0];
+  for (char& c : command) c = static_cast<char>(std::tolower(c));
+
+  if (command == "search") {
+    tape::ListingRequest request;
+    request.pattern = arguments[1];
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+      if (SwitchIs(arguments[i], "/s") && arguments[i].size() == 2) {
+        request.subdirectories = true;
+      } else if (SwitchIs(arguments[i], "/v=")) {
+        request.volume = std::atoi(arguments[i].c_str() + 3);
+      }
+    }
+    if (request.volume < 1) return Usage();
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    std::string error;
+    bool listed;
+    if (image == nullptr || *image == '\0') {
+      error = "no tape in the drive: TAPE names no image";
+      std::fputs("Error 45: Volume not found.\r\n", stdout);
+      listed = false;
+    } else {
+      request.image = image;
+      listed = tape::ListVolume(request, stdout, error);
+    }
+    if (std::fflush(stdout) != 0) return 1;
+    if (!listed) {
+      std::fprintf(stderr, "Tape: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
+  if (command == "backup") {
+    if (image == nullptr || *image == '\0') {
+      std::fputs("Tape: TAPE names no image to back up onto\n", stderr);
+      return 1;
+    }
+    std::string title;
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+      if (SwitchIs(arguments[i], "/t=")) title = arguments[i].substr(3);
+    }
+    std::string error;
+    if (!tape::BackUp(arguments[1], title, image, error)) {
+      std::fprintf(stderr, "Tape: %s\n", error.c_str());
+      return 1;
+    }
+    return 0;
+  }
+  return Usage();
+}
