@@ -1,0 +1,91 @@
+#include "frame/program.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "recording_console.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+std::vector<std::string> Rows(const std::string& dump) {
+  std::vector<std::string> rows;
+  std::istringstream in(dump);
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+const std::string kBannerTop =
+    std::string(20, ' ') + " ╔═════════════════════════════════╗";
+
+struct ProgramCase {
+  const char* tail;
+  int status;
+  std::string row7;
+  std::string row8;
+  std::vector<std::string> events;
+};
+
+// Runs that end before any volume is read: nothing is left on disk.
+TEST(ProgramTest, RunsThatEndAtStartUp) {
+  ProgramCase cases[] = {
+      {"", 2, std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
+       "", {"bell", "close"}},
+      {"     ", 2, std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
+       "", {"bell", "close"}},
+      {"/m tape", 2, std::string(19, ' ') + " First parameter must be Tape Name",
+       "", {"bell", "close"}},
+      {"t /v99999", 1, "", "Error # 6  Occurred at line  0", {"bell", "close"}},
+      {"a.b /m", 1, std::string(19, ' ') + " Illegal Output Filename!", "",
+       {"bell", "wait 36", "close"}},
+      {"a*b", 1, std::string(19, ' ') + " Illegal Output Filename!", "",
+       {"bell", "wait 36", "close"}},
+  };
+  for (const ProgramCase& c : cases) {
+    ScratchDir scratch;
+    RecordingConsole console;
+    EXPECT_EQ(RunProgram(c.tail, console), c.status) << c.tail;
+    std::vector<std::string> rows = Rows(console.final_screen);
+    ASSERT_EQ(rows.size(), 25u) << c.tail;
+    EXPECT_EQ(rows[0], kBannerTop) << c.tail;
+    EXPECT_EQ(rows[6], c.row7) << c.tail;
+    EXPECT_EQ(rows[7], c.row8) << c.tail;
+    for (int row = 9; row <= 25; ++row) EXPECT_EQ(rows[row - 1], "") << c.tail;
+    EXPECT_EQ(console.events, c.events) << c.tail;
+    EXPECT_TRUE(scratch.Files().empty()) << c.tail;
+  }
+}
+
+TEST(ProgramTest, MessagesHaveTheirColours) {
+  struct Case {
+    const char* tail;
+    std::string runs;  // row 7
+  } cases[] = {
+      {"", "17x16 1Bx45 17x19"},
+      {"/m", "17x19 1Ex35 17x26"},
+      {"a.b", "17x19 1Cx26 17x35"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    RecordingConsole console;
+    RunProgram(c.tail, console);
+    ASSERT_EQ(console.final_attributes.size(), 25u);
+    EXPECT_EQ(console.final_attributes[6], c.runs) << c.tail;
+    EXPECT_EQ(console.final_attributes[0], "1Fx56 17x24") << c.tail;
+  }
+}
+
+TEST(ProgramTest, FailureToShowTheFinalScreenIs255) {
+  ScratchDir scratch;
+  RecordingConsole console;
+  console.close_succeeds = false;
+  EXPECT_EQ(RunProgram("", console), 255);
+}
+
+}  // namespace
+}  // namespace kestrix

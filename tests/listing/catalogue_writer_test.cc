@@ -1,0 +1,181 @@
+#include "listing/catalogue_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "run_error_matchers.h"
+#include "runtime/file_channel.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+ListingFields VolumeOne() {
+  ListingFields fields;
+  fields.VolNumber = "1";
+  fields.VolInfo = "Weekly";
+  fields.VolDigits = "12345678";
+  fields.CreatedDate = "03-10-93  ";
+  fields.CreatedTime = "06:00";
+  fields.CreatedAmPm = "AM";
+  fields.CreatedInfo = "CMS";
+  fields.VolumeTitle = "Accounts";
+  return fields;
+}
+
+FileFields Command(std::string_view name = "COMMAND.COM") {
+  FileFields file;
+  file.FileName = name;
+  file.FileSize = 925;
+  file.FileDate = "03-10-93  ";
+  file.FileTime = "06:00";
+  file.FileAmPm = "AM";
+  file.FileDir = "\\DOS";
+  return file;
+}
+
+struct WrittenFiles {
+  std::string fil;
+  std::string hed;
+  bool hed_exists;
+};
+
+// One volume: a file line before the title, the title, then the file.
+WrittenFiles Write(const RunSettings& settings, std::string_view name) {
+  ScratchDir scratch;
+  FileChannels channels;
+  CatalogueWriter writer(settings, channels);
+  writer.PrepareSeparators();
+  writer.OpenOutputs();
+  ListingFields fields = VolumeOne();
+  writer.OnFileLine(fields, Command(name));
+  writer.OnTitleLine(fields);
+  writer.OnFileLine(fields, Command(name));
+  writer.CloseOutputs();
+  std::map<std::string, std::string> files = scratch.Files();
+  bool hed_exists = files.count("TAPE1.HED") > 0;
+  return {files["TAPE1.FIL"], files["TAPE1.HED"], hed_exists};
+}
+
+TEST(CatalogueWriterTest, RecordLayouts) {
+  struct Case {
+    const char* what;
+    const char* quote;
+    int merge, split;
+    const char* name;
+    std::string first, second, header;
+  } cases[] = {
+      {"apostrophe", "'", 0, 0, "COMMAND.COM",
+       "'TAPE1',1,'\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+      {"worked example with /S", "'", 0, 1, "COMMAND.COM",
+       "'TAPE1',1,'\\DOS','COMMAND','COM','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'\\DOS','COMMAND','COM','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+      {"no quote with /S", "", 0, 1, "COMMAND.COM",
+       "TAPE1,1,\\DOS,COMMAND,COM,03-10-93  ,06:00,AM,925",
+       "TAPE1,1,\\DOS,COMMAND,COM,03-10-93  ,06:00,AM,925",
+       "TAPE1,1,Weekly,12345678,03-10-93  ,06:00,AM,CMS,Accounts"},
+      {"double quote", "\"", 0, 0, "COMMAND.COM",
+       "\"TAPE1\",1,\"\\DOS\",\"COMMAND.COM\",\"03-10-93  \",\"06:00\",\"AM\",925",
+       "\"TAPE1\",1,\"\\DOS\",\"COMMAND.COM\",\"03-10-93  \",\"06:00\",\"AM\",925",
+       "\"TAPE1\",1,\"Weekly\",12345678,\"03-10-93  \",\"06:00\",\"AM\",\"CMS\","
+       "\"Accounts\""},
+      {"/S without a dot", "'", 0, 1, "README",
+       "'TAPE1',1,'\\DOS','README','','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'\\DOS','README','','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+      {"/S with two dots", "'", 0, 1, "A.B.C",
+       "'TAPE1',1,'\\DOS','A','B.C','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'\\DOS','A','B.C','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+      {"nothing escaped", "'", 0, 0, "O'NEIL,X",
+       "'TAPE1',1,'\\DOS','O'NEIL,X','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'\\DOS','O'NEIL,X','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+      // With /M a file line before the first title starts with an empty
+      // header record.
+      {"/M", "'", 1, 0, "COMMAND.COM",
+       ",'\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS',"
+       "'Accounts','\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
+       ""},
+      {"/M /S without quote", "", 1, 1, "COMMAND.COM",
+       ",\\DOS,COMMAND,COM,03-10-93  ,06:00,AM,925",
+       "TAPE1,1,Weekly,12345678,03-10-93  ,06:00,AM,CMS,Accounts,\\DOS,"
+       "COMMAND,COM,03-10-93  ,06:00,AM,925",
+       ""},
+  };
+  for (const Case& c : cases) {
+    RunSettings settings;
+    settings.TapeArg = "TAPE1";
+    settings.TapeName = "TAPE1";
+    settings.QuoteChar = c.quote;
+    settings.Merge = c.merge;
+    settings.SplitName = c.split;
+    WrittenFiles run = Write(settings, c.name);
+    EXPECT_EQ(run.fil, c.first + "\r\n" + c.second + "\r\n") << c.what;
+    EXPECT_EQ(run.hed_exists, c.merge == 0) << c.what;
+    if (c.merge == 0) {
+      EXPECT_EQ(run.hed, c.header + "\r\n") << c.what;
+    }
+  }
+}
+
+TEST(CatalogueWriterTest, TapeArgIsWrittenInFullAndFilesUseTapeName) {
+  ScratchDir scratch;
+  RunSettings settings;
+  settings.TapeArg = "LONGTAPENAME";
+  settings.TapeName = "LONGTAPE";
+  FileChannels channels;
+  CatalogueWriter writer(settings, channels);
+  writer.PrepareSeparators();
+  writer.OpenOutputs();
+  ListingFields fields = VolumeOne();
+  FileFields big = Command();
+  big.FileSize = 3000000000;
+  writer.OnFileLine(fields, big);
+  writer.CloseOutputs();
+  EXPECT_EQ(scratch.Files(),
+            (std::map<std::string, std::string>{
+                {"LONGTAPE.FIL",
+                 "LONGTAPENAME,1,\\DOS,COMMAND.COM,03-10-93  ,06:00,AM,"
+                 "3000000000\r\n"},
+                {"LONGTAPE.HED", ""}}));
+}
+
+TEST(CatalogueWriterTest, MergeLeavesAnExistingHeaderFileAlone) {
+  ScratchDir scratch;
+  WriteFile("T.HED", "earlier run\r\n");
+  RunSettings settings;
+  settings.TapeArg = settings.TapeName = "T";
+  settings.Merge = 1;
+  FileChannels channels;
+  CatalogueWriter writer(settings, channels);
+  writer.PrepareSeparators();
+  writer.OpenOutputs();
+  writer.OnTitleLine(VolumeOne());
+  writer.CloseOutputs();
+  EXPECT_EQ(ReadFile("T.HED"), "earlier run\r\n");
+  EXPECT_EQ(writer.HeaderRecord(),
+            "T,1,Weekly,12345678,03-10-93  ,06:00,AM,CMS,Accounts");
+}
+
+TEST(CatalogueWriterTest, HeaderFileFailureLeavesAnEmptyCatalogue) {
+  ScratchDir scratch;
+  std::filesystem::create_directory("T.HED");
+  RunSettings settings;
+  settings.TapeArg = settings.TapeName = "T";
+  FileChannels channels;
+  CatalogueWriter writer(settings, channels);
+  EXPECT_EQ(ErrorRaisedBy([&] { writer.OpenOutputs(); }), 75);
+  channels.CloseAll();
+  EXPECT_EQ(ReadFile("T.FIL"), "");
+}
+
+}  // namespace
+}  // namespace kestrix

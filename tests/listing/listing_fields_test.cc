@@ -1,0 +1,171 @@
+#include "listing/listing_fields.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kestrix {
+namespace {
+
+// Builds a line from pieces placed at their columns (from 1).
+std::string At(std::initializer_list<std::pair<int, std::string>> pieces) {
+  std::string line;
+  for (const auto& [column, text] : pieces) {
+    if (line.size() < static_cast<std::size_t>(column - 1)) {
+      line.resize(column - 1, ' ');
+    }
+    line.replace(column - 1, text.size(), text);
+  }
+  return line;
+}
+
+// A listing file line: name, size column, date, time, mark, directory.
+std::string FileLine(const std::string& name, const std::string& size,
+                     const std::string& date, const std::string& time,
+                     const std::string& am_pm, const std::string& dir) {
+  std::string sized = std::string(13 - size.size(), ' ') + size;
+  std::string line =
+      At({{1, name}, {14, sized}, {29, date}, {41, time}, {47, am_pm}});
+  return dir.empty() ? line : At({{1, line}, {50, dir}});
+}
+
+TEST(ListingFieldsTest, Kinds) {
+  struct Case {
+    std::string line;
+    LineKind kind;
+  } cases[] = {
+      {"", LineKind::kBlank},
+      {"Error 61: Volume is a continuation", LineKind::kContinuation},
+      {"Tape: Error 61: Volume is a continuation!", LineKind::kContinuation},
+      {"Error 45: Volume not found.", LineKind::kEndOfTape},
+      {"Tape reports Error 45: Volume not found.", LineKind::kEndOfTape},
+      {"Error 45: Volume not found", LineKind::kOther},
+      {"error 45: volume not found.", LineKind::kOther},
+      {"Error Error 45: Volume not found.", LineKind::kEndOfTape},
+      {"Volume # 3", LineKind::kVolume},
+      {"Volume #3", LineKind::kOther},
+      {"Volume #", LineKind::kOther},  // "Volume # " less its trimmed space
+      {"Created on 03-10-93", LineKind::kCreated},
+      {"Created on", LineKind::kOther},
+      {"Volume title: Weekly", LineKind::kTitle},
+      {"Volume title:", LineKind::kOther},
+      {"volume title: Weekly", LineKind::kOther},
+      {FileLine("A", "1", "03-10-93", "06:00", "AM", "\\"), LineKind::kFile},
+      {FileLine("A", "1", "03-10-93", "06:00", "PM", ""), LineKind::kFile},
+      {FileLine("A", "1", "03-10-93", "06:00", "pm", "\\"), LineKind::kOther},
+      {At({{1, "DOS"}, {20, "<DIR>"}, {47, "PM"}}), LineKind::kOther},
+      {At({{1, "DOS"}, {20, "<dir>"}, {47, "PM"}}), LineKind::kFile},
+      {At({{47, "A"}}), LineKind::kOther},
+      // The continuation and end tests come first, whatever else the line is.
+      {At({{1, "Volume # 1 Error 45: Volume not found."}}), LineKind::kEndOfTape},
+      {FileLine("A", "1", "", "", "AM", "Error 61: Volume is a continuation"),
+       LineKind::kContinuation},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyLine(c.line), c.kind) << "line: [" << c.line << "]";
+  }
+}
+
+TEST(ListingFieldsTest, VolumeCreatedAndTitleFields) {
+  struct Case {
+    const char* what;
+    std::string line;
+    ListingFields expected;
+  } cases[] = {
+      {"full Volume line",
+       At({{1, "Volume # 12"}, {29, " Weekly set "}, {48, "Serial no."},
+           {60, "1A2B-3C4D"}}),
+       {"12", "Weekly set", "1234", "", "", "", "", ""}},
+      {"number in columns 13 to 14", At({{1, "Volume #"}, {13, "12"}}),
+       {"1", "", "", "", "", "", "", ""}},
+      {"short Volume line", "Volume # 7   Daily",
+       {"7", "", "", "", "", "", "", ""}},
+      {"Volume line with a long serial",
+       At({{1, "Volume # 1"}, {60, "12-34-56-78-90-12-34"}}),
+       {"1", "", "1234567890", "", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    ListingFields fields;
+    ASSERT_EQ(ClassifyLine(c.line), LineKind::kVolume) << c.what;
+    TakeVolumeFields(c.line, fields);
+    EXPECT_EQ(fields.VolNumber, c.expected.VolNumber) << c.what;
+    EXPECT_EQ(fields.VolInfo, c.expected.VolInfo) << c.what;
+    EXPECT_EQ(fields.VolDigits, c.expected.VolDigits) << c.what;
+  }
+
+  ListingFields fields;
+  TakeCreatedFields(At({{1, "Created on 03-10-93  at  06:00 AM  by"},
+                        {42, "CMS Backup 2.0 and more"}}),
+                    fields);
+  EXPECT_EQ(fields.CreatedDate, "03-10-93  ");
+  EXPECT_EQ(fields.CreatedTime, "06:00");
+  EXPECT_EQ(fields.CreatedAmPm, "AM");
+  EXPECT_EQ(fields.CreatedInfo, "CMS Backup 2");
+  TakeCreatedFields("Created on 3-1-93", fields);
+  EXPECT_EQ(fields.CreatedDate, "3-1-93");
+  EXPECT_EQ(fields.CreatedTime, "");
+  EXPECT_EQ(fields.CreatedAmPm, "");
+  EXPECT_EQ(fields.CreatedInfo, "");
+
+  TakeTitle("Volume title: Weekly", fields);
+  EXPECT_EQ(fields.VolumeTitle, "Weekly");
+  TakeTitle("Volume title:    spaced out", fields);
+  EXPECT_EQ(fields.VolumeTitle, "spaced out");
+  // Taking one kind of line leaves the other fields alone.
+  EXPECT_EQ(fields.CreatedDate, "3-1-93");
+}
+
+TEST(ListingFieldsTest, FileFields) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string name, date, time, am_pm, dir;
+    std::int64_t size;
+  } cases[] = {
+      {"worked example",
+       FileLine("COMMAND.COM", "925", "03-10-93", "06:00", "AM", "\\DOS"),
+       "COMMAND.COM", "03-10-93  ", "06:00", "AM", "\\DOS", 925},
+      {"size with separators",
+       FileLine("BIG.DAT", "1,234,567", "03-10-93", "06:00", "PM", "\\"),
+       "BIG.DAT", "03-10-93  ", "06:00", "PM", "\\", 1234567},
+      {"size with no digits",
+       FileLine("X", "n/a", "03-10-93", "06:00", "PM", "\\"), "X",
+       "03-10-93  ", "06:00", "PM", "\\", 0},
+      {"size above 32 bits kept exact",
+       FileLine("HUGE", "9,999,999,999", "03-10-93", "06:00", "PM", "\\"),
+       "HUGE", "03-10-93  ", "06:00", "PM", "\\", 9999999999},
+      {"thirteen digits",
+       FileLine("HUGE", "1234567890123", "03-10-93", "06:00", "PM", "\\"),
+       "HUGE", "03-10-93  ", "06:00", "PM", "\\", 1234567890123},
+      {"line of 49 characters",
+       FileLine("A", "1", "03-10-93", "06:00", "AM", "") + "X", "A",
+       "03-10-93  ", "06:00", "AM", "", 1},
+      {"line ending at its AM/PM mark",
+       FileLine("A", "1", "03-10-93", "06:00", "AM", ""), "A", "03-10-93  ",
+       "06:00", "AM", "", 1},
+      {"directory with trailing spaces and spaces inside",
+       FileLine("A", "1", "03-10-93", "06:00", "AM", "\\MY DIR   "), "A",
+       "03-10-93  ", "06:00", "AM", "\\MY DIR", 1},
+      {"name of 12 characters",
+       FileLine("ABCDEFGH.TXT", "1", "03-10-93", "06:00", "AM", "\\"),
+       "ABCDEFGH.TXT", "03-10-93  ", "06:00", "AM", "\\", 1},
+  };
+  for (const Case& c : cases) {
+    FileFields fields = TakeFileFields(c.line);
+    EXPECT_EQ(fields.FileName, c.name) << c.what;
+    EXPECT_EQ(fields.FileSize, c.size) << c.what;
+    EXPECT_EQ(fields.FileDate, c.date) << c.what;
+    EXPECT_EQ(fields.FileTime, c.time) << c.what;
+    EXPECT_EQ(fields.FileAmPm, c.am_pm) << c.what;
+    EXPECT_EQ(fields.FileDir, c.dir) << c.what;
+  }
+}
+
+TEST(ListingFieldsTest, DigitsOnly) {
+  EXPECT_EQ(DigitsOnly("1A2B-3C4D"), "1234");
+  EXPECT_EQ(DigitsOnly(" , "), "");
+  EXPECT_EQ(DigitsOnly("\xb9" "9"), "9");
+}
+
+}  // namespace
+}  // namespace kestrix

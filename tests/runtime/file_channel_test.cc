@@ -1,0 +1,127 @@
+#include "runtime/file_channel.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "run_error_matchers.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileChannelTest, OutputIsWrittenIn512ByteBlocks) {
+  ScratchDir scratch;
+  FileChannel channel;
+  channel.OpenOutput("OUT.FIL");
+  channel.Write(std::string(511, 'a'));
+  EXPECT_EQ(fs::file_size("OUT.FIL"), 0u);
+  channel.Write("bc");
+  EXPECT_EQ(fs::file_size("OUT.FIL"), 512u);
+  channel.Write(std::string(1100, 'd'));
+  EXPECT_EQ(fs::file_size("OUT.FIL"), 1536u);
+  channel.Close();
+  EXPECT_EQ(ReadFile("OUT.FIL"),
+            std::string(511, 'a') + "bc" + std::string(1100, 'd'));
+  channel.Close();  // closing a closed channel does nothing
+  EXPECT_FALSE(channel.IsOpen());
+}
+
+TEST(FileChannelTest, OpeningForOutputEmptiesAnExistingFile) {
+  ScratchDir scratch;
+  WriteFile("OLD.HED", "old records\r\n");
+  FileChannel channel;
+  channel.OpenOutput("OLD.HED");
+  channel.Close();
+  EXPECT_EQ(ReadFile("OLD.HED"), "");
+}
+
+TEST(FileChannelTest, InputComesThroughTheBuffer) {
+  ScratchDir scratch;
+  std::string bytes(kInputBufferSize + 10, 'x');
+  WriteFile("T.1", bytes);
+  FileChannel channel;
+  channel.OpenInput("T.1");
+  std::string read;
+  for (std::string_view part = channel.Buffered(); !part.empty();
+       part = channel.Buffered()) {
+    read += part;
+    channel.Take(part.size());
+  }
+  EXPECT_EQ(read, bytes);
+  channel.Close();
+}
+
+TEST(FileChannelTest, FailuresHaveTheirNumbers) {
+  ScratchDir scratch;
+  fs::create_directory("SUB.FIL");
+  fs::create_directory("DIR");
+  FileChannel channel;
+  struct Case {
+    const char* what;
+    std::function<void()> step;
+    int error;
+  } cases[] = {
+      {"missing input", [&] { channel.OpenInput("GONE.1"); }, 53},
+      {"input in a missing directory",
+       [&] { channel.OpenInput("NODIR\\T.1"); }, 76},
+      {"output in a missing directory",
+       [&] { channel.OpenOutput("NODIR\\T.FIL"); }, 76},
+      {"a directory in the way of output",
+       [&] { channel.OpenOutput("SUB.FIL"); }, 75},
+      {"a directory opened as input", [&] { channel.OpenInput("DIR"); }, 75},
+      {"a bad name", [&] { channel.OpenOutput("A.B.FIL"); }, 64},
+      {"deleting a missing file", [] { DeleteFile("GONE.1"); }, 53},
+      {"deleting a directory", [] { DeleteFile("DIR"); }, 75},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ErrorRaisedBy(c.step), c.error) << c.what;
+    EXPECT_FALSE(channel.IsOpen()) << c.what;
+  }
+}
+
+TEST(FileChannelTest, CloseAllClosesEveryChannel) {
+  ScratchDir scratch;
+  FileChannels channels;
+  channels[2].OpenOutput("T.FIL");
+  channels[3].OpenOutput("T.HED");
+  channels[2].Write("fil");
+  channels[3].Write("hed");
+  channels.CloseAll();
+  EXPECT_FALSE(channels[2].IsOpen());
+  EXPECT_FALSE(channels[3].IsOpen());
+  EXPECT_EQ(ReadFile("T.FIL"), "fil");
+  EXPECT_EQ(ReadFile("T.HED"), "hed");
+}
+
+// In a child process, since the limit stays with the process.
+TEST(FileChannelTest, FileSizeLimitIsDiskFullAndClosesTheChannel) {
+  ScratchDir scratch;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    FileChannel channel;
+    channel.OpenOutput("BIG.FIL");
+    int error = ErrorRaisedBy([&] { channel.Write(std::string(2000, 'z')); });
+    _exit(error == 61 && !channel.IsOpen() ? 0 : 1);
+  }
+  int status;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile("BIG.FIL"), std::string(1000, 'z'));
+}
+
+}  // namespace
+}  // namespace kestrix

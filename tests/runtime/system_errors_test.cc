@@ -1,0 +1,40 @@
+#include "runtime/system_errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+TEST(SystemErrorsTest, EveryNamedFailureHasItsNumber) {
+  const std::map<int, int> expected = {
+      {ENOENT, 53}, {ENOTDIR, 76}, {EISDIR, 75},  {EACCES, 75},
+      {EPERM, 75},  {ENOSPC, 61},  {EFBIG, 61},   {EDQUOT, 61},
+      {EMFILE, 67}, {ENFILE, 67},  {EROFS, 70},   {ETXTBSY, 70},
+      {ENAMETOOLONG, 64}, {ENOMEM, 7}, {EIO, 57},
+  };
+  std::map<int, int> table;
+  for (const SystemErrorMapping& row : SystemErrorTable()) {
+    EXPECT_TRUE(table.emplace(row.system_error, row.number).second)
+        << "errno " << row.system_error << " is in the table twice";
+    EXPECT_EQ(ErrorForSystemError(row.system_error, "NAME"), row.number);
+  }
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(ErrorForSystemError(EXDEV, "NAME"), 57);
+  EXPECT_EQ(ErrorForSystemError(ELOOP, "NAME"), 57);
+}
+
+TEST(SystemErrorsTest, MissingFileOrMissingDirectory) {
+  ScratchDir scratch;
+  EXPECT_EQ(ErrorForSystemError(ENOENT, "GONE.1"), 53);
+  EXPECT_EQ(ErrorForSystemError(ENOENT, "./GONE.1"), 53);
+  EXPECT_EQ(ErrorForSystemError(ENOENT, "NODIR/GONE.1"), 76);
+  EXPECT_EQ(ErrorForSystemError(ENOENT, "/"), 53);
+}
+
+}  // namespace
+}  // namespace kestrix
