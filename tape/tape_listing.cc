@@ -249,15 +249,18 @@ bool Lister::EmitFile(std::string_view words_after_file, std::string& why) {
   char* end;
   std::string size_text(words[1]);
   std::uint64_t size = std::strtoull(size_text.c_str(), &end, 10);
-  if (*end != '\0' || size_text.empty()) {
-    why = "FILE size is not a number: " + size_text;
+  if (*end != '\0' || size_text.empty() || size_text.size() > 13) {
+    why = "FILE size is not a number of up to 13 digits: " + size_text;
     return false;
   }
   EmitHeader();
   line_.clear();
   Column(line_, name, 12);
   line_ += ' ';
+  // The size column is 13 wide: sizes that do not fit with separators are
+  // written without them.
   std::string size_column = WithSeparators(size);
+  if (size_column.size() > 13) size_column = std::to_string(size);
   if (size_column.size() < 13) line_.append(13 - size_column.size(), ' ');
   line_ += size_column;
   line_ += "  ";

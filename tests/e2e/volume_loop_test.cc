@@ -1,0 +1,366 @@
+// Whole runs of the program against the stand-in Tape program.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+const std::string kBanner[6] = {
+    std::string(20, ' ') + " ╔═════════════════════════════════╗",
+    std::string(20, ' ') + " ║ Kestrix Ver 1.1a Tape Catalogue ║",
+    std::string(20, ' ') + " ║    for Colorado Tape Backup     ║",
+    std::string(20, ' ') + " ║        February 14, 1994        ║",
+    std::string(20, ' ') + " ╚═════════════════════════════════╝",
+    "",
+};
+
+// The screen a run leaves: the banner, then `rows` from row 7 on.
+std::vector<std::string> Screen(std::vector<std::string> rows) {
+  std::vector<std::string> screen(kBanner, kBanner + 6);
+  screen.insert(screen.end(), rows.begin(), rows.end());
+  screen.resize(25);
+  return screen;
+}
+
+// A status line with its outcome at column 25.
+std::string Status(int volume, const std::string& outcome) {
+  std::string status = " Working on Volume " + std::to_string(volume);
+  return status + std::string(24 - status.size(), ' ') + outcome;
+}
+
+std::string Record(int volume, const std::string& name) {
+  return "T," + std::to_string(volume) + ",\\," + name +
+         ",03-10-93  ,06:00,AM,100\r\n";
+}
+
+std::string Header(int volume, const std::string& title) {
+  return "T," + std::to_string(volume) + ",Info " + std::to_string(volume) +
+         ",12,03-10-93  ,06:00,AM,CMS," + title + "\r\n";
+}
+
+// A tape of plain volumes with one file each; a name of "-" makes the
+// volume a continuation.
+std::string Tape(const std::vector<std::string>& files) {
+  std::string image;
+  int volume = 0;
+  for (const std::string& file : files) {
+    ++volume;
+    std::string n = std::to_string(volume);
+    image += "VOLUME\nINFO Info " + n + "\nSERIAL 1-2\n" +
+             "CREATED 03-10-93 06:00 AM\nBY CMS\n";
+    if (file == "-") {
+      image += "CONTINUATION\n";
+      continue;
+    }
+    image += "TITLE Title " + n + "\nFILE " + file + " 100 03-10-93 06:00 AM\n";
+  }
+  return image;
+}
+
+ChildResult Kestrix(const std::vector<std::string>& arguments,
+                    ChildOptions options = {}) {
+  std::vector<std::string> argv = {BinDir() + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  options.environment.push_back("TAPE=tape.img");
+  return RunChild(argv, options);
+}
+
+// The files a run leaves, less the tape image.
+Files Left(const ScratchDir& scratch) {
+  Files files = scratch.Files();
+  files.erase("tape.img");
+  return files;
+}
+
+TEST(VolumeLoopTest, WaysOfRunningFromV) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> rows;
+    Files files;
+  } cases[] = {
+      {{"t"},
+       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
+        Status(4, "End of Tape...")},
+       {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
+        {"T.HED", Header(1, "Title 1") + Header(2, "Title 2") +
+                      Header(3, "Title 3")}}},
+      {{"t", "/v2"},
+       {Status(2, "Title 2")},
+       {{"T.FIL", Record(2, "B")}, {"T.HED", Header(2, "Title 2")}}},
+      {{"t", "/v-2"},
+       {Status(2, "Title 2"), Status(3, "Title 3"), Status(4, "End of Tape...")},
+       {{"T.FIL", Record(2, "B") + Record(3, "C")},
+        {"T.HED", Header(2, "Title 2") + Header(3, "Title 3")}}},
+      {{"t", "/v0"},
+       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
+        Status(4, "End of Tape...")},
+       {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
+        {"T.HED", Header(1, "Title 1") + Header(2, "Title 2") +
+                      Header(3, "Title 3")}}},
+      {{"t", "/v5"},
+       {Status(5, "End of Tape...")},
+       {{"T.FIL", ""},
+        {"T.HED", ""},
+        {"T.5", "Error 45: Volume not found.\r\n"}}},
+      {{"t", "/v2", "/k"},
+       {Status(2, "Title 2")},
+       {{"T.FIL", Record(2, "B")},
+        {"T.HED", Header(2, "Title 2")},
+        {"T.2", "<listing>"}}},
+      {{"t", "/k"},
+       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
+        Status(4, "End of Tape...")},
+       {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
+        {"T.HED",
+         Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")},
+        {"T.1", "<listing>"},
+        {"T.2", "<listing>"},
+        {"T.3", "<listing>"}}},
+      {{"t", "/m"},
+       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
+        Status(4, "End of Tape...")},
+       {{"T.FIL",
+         "T,1,Info 1,12,03-10-93  ,06:00,AM,CMS,Title 1,\\,A,03-10-93  ,06:00,"
+         "AM,100\r\n"
+         "T,2,Info 2,12,03-10-93  ,06:00,AM,CMS,Title 2,\\,B,03-10-93  ,06:00,"
+         "AM,100\r\n"
+         "T,3,Info 3,12,03-10-93  ,06:00,AM,CMS,Title 3,\\,C,03-10-93  ,06:00,"
+         "AM,100\r\n"}}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape({"A", "B", "C"}));
+    ChildResult run = Kestrix(c.arguments);
+    std::string what = c.arguments.size() > 1 ? c.arguments[1] : "no /V";
+    if (c.arguments.size() > 2) what += " " + c.arguments[2];
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(ScreenRows(run.out), Screen(c.rows)) << what;
+    Files left = Left(scratch);
+    // Listings kept are checked by their first line only.
+    for (auto& [name, bytes] : left) {
+      if (name.starts_with("T.") && name != "T.FIL" && name != "T.HED" &&
+          bytes.starts_with("Volume # ")) {
+        bytes = "<listing>";
+      }
+    }
+    EXPECT_EQ(left, c.files) << what;
+    EXPECT_EQ(run.err, "") << what;
+  }
+}
+
+TEST(VolumeLoopTest, ContinuationIsSkippedAndItsListingDeletedEvenWithK) {
+  ScratchDir scratch;
+  WriteFile("tape.img", Tape({"A", "-", "C"}));
+  ChildResult run = Kestrix({"t", "/k"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ScreenRows(run.out),
+            Screen({Status(1, "Title 1"),
+                    Status(2, "This volume is a continuation...skipping"),
+                    Status(3, "Title 3"), Status(4, "End of Tape...")}));
+  Files left = Left(scratch);
+  EXPECT_EQ(left.count("T.1"), 1u);
+  EXPECT_EQ(left.count("T.2"), 0u);
+  EXPECT_EQ(left.count("T.3"), 1u);
+  EXPECT_EQ(left.count("T.4"), 0u);
+  EXPECT_EQ(left["T.FIL"], Record(1, "A") + Record(3, "C"));
+  EXPECT_EQ(left["T.HED"], Header(1, "Title 1") + Header(3, "Title 3"));
+
+  // A run for the continuation volume alone ends after its message.
+  ScratchDir alone;
+  WriteFile("tape.img", Tape({"A", "-", "C"}));
+  run = Kestrix({"t", "/v2"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ScreenRows(run.out),
+            Screen({Status(2, "This volume is a continuation...skipping")}));
+  EXPECT_EQ(Left(alone), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+}
+
+TEST(VolumeLoopTest, BlankListingAndTwoTitlesOnTheScreen) {
+  ScratchDir scratch;
+  WriteFile("tape.img",
+            "VOLUME\n|\n|    \n|\n"
+            "VOLUME\n"
+            "| Volume # 2                  Second\n"
+            "| Volume title: First title, the longer one\n"
+            "| Volume title: Second\n"
+            "VOLUME\nTITLE Third\n");
+  ChildResult run = Kestrix({"t"});
+  EXPECT_EQ(run.status, 0);
+  // Volume 1 prints nothing more, so volume 2 follows on the same row; its
+  // second title is shown over the first.
+  EXPECT_EQ(ScreenRows(run.out),
+            Screen({" Working on Volume 2 WorSecondtitle, the longer one",
+                    Status(3, "Third"), Status(4, "End of Tape...")}));
+  EXPECT_EQ(ReadFile("T.HED"),
+            "T,2,Second,,,,,,First title, the longer one\r\n"
+            "T,2,Second,,,,,,Second\r\n"
+            "T,3,,,01-01-80  ,12:00,AM,,Third\r\n");
+}
+
+TEST(VolumeLoopTest, TitleWithoutVolumeLineIsNotShownButWritten) {
+  ScratchDir scratch;
+  WriteFile("tape.img", "VOLUME\n| Volume title: Lonely\n");
+  ChildResult run = Kestrix({"t", "/d'"});
+  EXPECT_EQ(ScreenRows(run.out),
+            Screen({" Working on Volume 2 WorEnd of Tape... 2"}));
+  EXPECT_EQ(ReadFile("T.HED"), "'T',,'',,'','','','','Lonely'\r\n");
+}
+
+TEST(VolumeLoopTest, MoreThan16VolumesScrollUnderTheBanner) {
+  ScratchDir scratch;
+  std::vector<std::string> files;
+  for (int i = 1; i <= 20; ++i) files.push_back("F" + std::to_string(i));
+  WriteFile("tape.img", Tape(files));
+  ChildResult run = Kestrix({"t"});
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> rows;
+  for (int volume = 6; volume <= 20; ++volume) {
+    rows.push_back(Status(volume, "Title " + std::to_string(volume)));
+  }
+  rows.push_back(Status(21, "End of Tape..."));
+  EXPECT_EQ(ScreenRows(run.out), Screen(rows));
+}
+
+TEST(VolumeLoopTest, LongTitleGoesToTheRowBelow) {
+  ScratchDir scratch;
+  std::string title(57, 'L');
+  WriteFile("tape.img", "VOLUME\nTITLE " + title + "\nVOLUME\nTITLE Next\n");
+  ChildResult run = Kestrix({"t"});
+  EXPECT_EQ(ScreenRows(run.out),
+            Screen({" Working on Volume 1", title, Status(2, "Next"),
+                    Status(3, "End of Tape...")}));
+}
+
+TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
+  ScratchDir scratch;
+  fs::create_directory("bin");
+  WriteFile("bin/PWNED", "#!/bin/sh\ntouch pwned\n");
+  fs::permissions("bin/PWNED", fs::perms::owner_all);
+  WriteFile("tape.img", Tape({"A"}));
+  ChildOptions options;
+  options.path = scratch.path() + "/bin:" + BinDir() + ":/usr/bin:/bin";
+  ChildResult run = Kestrix({"x&pwned&"}, options);
+  EXPECT_EQ(run.status, 0);
+  Files left = Left(scratch);
+  left.erase("bin");
+  EXPECT_EQ(left, (Files{{"X&PWNED&.FIL", "X&PWNED&,1,\\,A,03-10-93  ,06:00,"
+                                          "AM,100\r\n"},
+                         {"X&PWNED&.HED",
+                          "X&PWNED&,1,Info 1,12,03-10-93  ,06:00,AM,CMS,"
+                          "Title 1\r\n"}}));
+
+  ScratchDir quoted;
+  WriteFile("tape.img", Tape({"A"}));
+  run = Kestrix({"$(id)`id`"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Left(quoted).count("$(ID)`ID.FIL"), 1u);
+}
+
+// A tape program of our own that notes what it was given.
+void FakeTape(const ScratchDir& scratch, const std::string& listing) {
+  fs::create_directory("bin");
+  WriteFile("bin/Tape", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " +
+                            scratch.path() + "/args.log\nprintf '" + listing +
+                            "'\n");
+  fs::permissions("bin/Tape", fs::perms::owner_all);
+}
+
+TEST(VolumeLoopTest, PatternReachesTheTapeProgramUnexpanded) {
+  ScratchDir scratch;
+  WriteFile("A.TXT", "a file *.* would match");
+  FakeTape(scratch, "Error 45: Volume not found.\\r\\n");
+  ChildOptions options;
+  options.path = scratch.path() + "/bin:/usr/bin:/bin";
+  ChildResult run = Kestrix({"t", "/v7"}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile("args.log"), "Search\n*.*\n/p\n/s\n/v=7\n");
+}
+
+TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
+  ScratchDir scratch;
+  fs::create_directory("empty");
+  ChildOptions options;
+  options.path = scratch.path() + "/empty";
+  auto started = std::chrono::steady_clock::now();
+  ChildResult run = Kestrix({"t"}, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ScreenRows(run.out),
+            Screen({" Working on Volume 1", "Error # 5  Occurred at line  150"}));
+  Files left = scratch.Files();
+  left.erase("empty");
+  EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}, {"T.1", ""}}));
+}
+
+TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
+  ScratchDir scratch;
+  FakeTape(scratch, "");
+  ChildOptions options;
+  options.path = scratch.path() + "/bin:/usr/bin:/bin";
+  ChildResult run = Kestrix({"t", "/v-32767"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ScreenRows(run.out),
+            Screen({" Working on Volume 32767",
+                    "Error # 6  Occurred at line  150"}));
+  Files left = scratch.Files();
+  left.erase("bin");
+  left.erase("args.log");
+  EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+}
+
+TEST(VolumeLoopTest, ListingRemovedBeforeItIsReadIsError53InGroup200) {
+  ScratchDir scratch;
+  fs::create_directory("bin");
+  WriteFile("bin/Tape", "#!/bin/sh\nrm -f T.1\n");
+  fs::permissions("bin/Tape", fs::perms::owner_all);
+  ChildOptions options;
+  options.path = scratch.path() + "/bin:/usr/bin:/bin";
+  ChildResult run = Kestrix({"t"}, options);
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> rows = ScreenRows(run.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[7], "Error # 53  Occurred at line  200");
+}
+
+TEST(VolumeLoopTest, InterruptWhileTheTapeProgramRuns) {
+  ScratchDir scratch;
+  WriteFile("tape.img", Tape({"A", "B"}) + "DELAY 30\n");
+  std::vector<std::string> argv = {BinDir() + "/kestrix", "t"};
+  ChildOptions options;
+  options.environment.push_back("TAPE=tape.img");
+  Child child(argv, options);
+  for (int i = 0; i < 500 && !fs::exists("T.2"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto interrupted = std::chrono::steady_clock::now();
+  kill(child.pid(), SIGINT);
+  ChildResult run = child.Wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - interrupted,
+            std::chrono::seconds(5));
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(ReadFile("T.FIL"), Record(1, "A"));
+  EXPECT_EQ(ReadFile("T.HED"), Header(1, "Title 1"));
+  std::vector<std::string> rows = ScreenRows(run.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[6], Status(1, "Title 1"));
+  EXPECT_EQ(rows[7], " Working on Volume 2");
+}
+
+}  // namespace
+}  // namespace kestrix
