@@ -1,6 +1,7 @@
 #include "listing/catalogue_writer.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "runtime/file_channel.h"
 
@@ -8,6 +9,11 @@ namespace kestrix {
 namespace {
 
 constexpr std::string_view kRecordEnd = "\r\n";
+
+inline char* Put(char* out, std::string_view piece) {
+  std::memcpy(out, piece.data(), piece.size());
+  return out + piece.size();
+}
 
 }  // namespace
 
@@ -27,6 +33,7 @@ void CatalogueWriter::OnTitleLine(const ListingFields& f) {
   const Separators& s = separators_;
   std::string& r = header_record_;
   r.clear();
+  prefix_valid_ = false;
   r += s.QuoteMark;
   r += settings_.TapeArg;
   r += s.QuoteComma;
@@ -53,46 +60,67 @@ void CatalogueWriter::OnTitleLine(const ListingFields& f) {
   }
 }
 
+void CatalogueWriter::BuildPrefix(const ListingFields& volume) {
+  const Separators& s = separators_;
+  if (settings_.Merge == 0) {
+    prefix_volume_ = volume.VolNumber;
+    prefix_ = s.QuoteMark + settings_.TapeArg + s.QuoteComma +
+              prefix_volume_ + s.CommaQuote;
+  } else {
+    prefix_ = header_record_ + s.CommaQuote;
+  }
+  prefix_valid_ = true;
+}
+
 void CatalogueWriter::OnFileLine(const ListingFields& volume,
                                  const FileFields& file) {
   const Separators& s = separators_;
-  std::string& r = record_;
-  r.clear();
-  if (settings_.Merge == 0) {
-    r += s.QuoteMark;
-    r += settings_.TapeArg;
-    r += s.QuoteComma;
-    r += volume.VolNumber;
-  } else {
-    r += header_record_;
+  if (!prefix_valid_ ||
+      (settings_.Merge == 0 && volume.VolNumber != prefix_volume_)) {
+    BuildPrefix(volume);
   }
-  r += s.CommaQuote;
-  r += file.FileDir;
-  r += s.FieldJoin;
   std::string_view name = file.FileName;
-  std::size_t dot = name.find('.');
-  if (settings_.SplitName == 0) {
-    r += name;
-  } else if (dot == name.npos) {
-    r += name;
-    r += s.FieldJoin;
-  } else {
-    r += name.substr(0, dot);
-    r += s.FieldJoin;
-    r += name.substr(dot + 1);
+  std::string_view base = name;
+  std::string_view extension;
+  if (settings_.SplitName == 1) {
+    std::size_t dot = name.find('.');
+    if (dot != name.npos) {
+      base = name.substr(0, dot);
+      extension = name.substr(dot + 1);
+    }
   }
-  r += s.FieldJoin;
-  r += file.FileDate;
-  r += s.FieldJoin;
-  r += file.FileTime;
-  r += s.FieldJoin;
-  r += file.FileAmPm;
-  r += s.QuoteComma;
   char digits[24];
-  auto written = std::to_chars(digits, digits + sizeof digits, file.FileSize);
-  r.append(digits, written.ptr);
-  r += kRecordEnd;
-  channels_[kCatalogueChannel].Write(r);
+  char* digits_end =
+      std::to_chars(digits, digits + sizeof digits, file.FileSize).ptr;
+
+  // Pieces in record order, put together in one go: this runs for every
+  // file on the tape.
+  std::string_view pieces[16];
+  std::size_t count = 0;
+  pieces[count++] = prefix_;
+  pieces[count++] = file.FileDir;
+  pieces[count++] = s.FieldJoin;
+  pieces[count++] = base;
+  if (settings_.SplitName == 1) {
+    pieces[count++] = s.FieldJoin;
+    pieces[count++] = extension;
+  }
+  pieces[count++] = s.FieldJoin;
+  pieces[count++] = file.FileDate;
+  pieces[count++] = s.FieldJoin;
+  pieces[count++] = file.FileTime;
+  pieces[count++] = s.FieldJoin;
+  pieces[count++] = file.FileAmPm;
+  pieces[count++] = s.QuoteComma;
+  pieces[count++] = std::string_view(digits, digits_end - digits);
+  pieces[count++] = kRecordEnd;
+
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < count; ++i) length += pieces[i].size();
+  record_.resize(length);
+  char* out = record_.data();
+  for (std::size_t i = 0; i < count; ++i) out = Put(out, pieces[i]);
+  channels_[kCatalogueChannel].Write(record_);
 }
 
 void CatalogueWriter::CloseOutputs() {

@@ -35,6 +35,7 @@ class CatalogueWriter {
 
   void PrepareSeparators() {
     separators_ = kestrix::PrepareSeparators(settings_.QuoteChar);
+    prefix_valid_ = false;
   }
   // Creates or empties the catalogue file, then (without /M) the header
   // file.
@@ -51,6 +52,12 @@ class CatalogueWriter {
   FileChannels& channels_;
   Separators separators_;
   std::string header_record_;
+  // What starts every file record: without /M the tape and volume fields,
+  // with /M the header record; rebuilt when they change.
+  void BuildPrefix(const ListingFields& volume);
+  std::string prefix_;
+  std::string prefix_volume_;
+  bool prefix_valid_ = false;
   std::string record_;  // reused for every file record
 };
 

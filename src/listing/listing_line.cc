@@ -1,6 +1,7 @@
 #include "listing/listing_line.h"
 
 #include <array>
+#include <cstring>
 
 #include "runtime/file_channel.h"
 #include "runtime/run_error.h"
@@ -27,9 +28,25 @@ bool AtEndOfListing(FileChannel& channel) {
 }
 
 std::string_view ReadListingLine(FileChannel& channel, std::string& line) {
+  // Most lines lie whole in the buffer with no zero byte or Ctrl-Z in them,
+  // and a line end that is not the buffer's last byte: those are read in
+  // place, without a copy.
+  std::string_view bytes = channel.Buffered();
+  const char* cr = static_cast<const char*>(
+      std::memchr(bytes.data(), kCarriageReturn, bytes.size()));
+  if (cr != nullptr && cr + 1 < bytes.data() + bytes.size()) {
+    std::size_t length = static_cast<std::size_t>(cr - bytes.data());
+    if (length <= kMaxTextLength &&
+        std::memchr(bytes.data(), 0, length) == nullptr &&
+        std::memchr(bytes.data(), kEndOfFileMark, length) == nullptr) {
+      channel.Take(length + (cr[1] == kLineFeed ? 2 : 1));
+      return TrimRight(bytes.substr(0, length));
+    }
+  }
+
   line.clear();
   for (;;) {
-    std::string_view bytes = channel.Buffered();
+    bytes = channel.Buffered();
     if (bytes.empty()) break;
     std::size_t i = 0;
     while (i < bytes.size() && !kStops[static_cast<unsigned char>(bytes[i])]) {

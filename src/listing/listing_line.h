@@ -13,7 +13,8 @@ class FileChannel;
 // mark.
 bool AtEndOfListing(FileChannel& channel);
 
-// The next line without its line end and trailing spaces, held in `line`.
+// The next line without its line end and trailing spaces, held in `line`
+// or in the channel's buffer: valid until the channel is read again.
 // A carriage return ends a line, taking a line feed right after it along; a
 // lone line feed stays in the text; zero bytes are dropped; Ctrl-Z ends the
 // file. A line over 32,767 characters is error 5.
