@@ -1,0 +1,256 @@
+// Failures a user meets: a full disk, no file handles left, names and
+// directories that do not work, files that may not be written, and
+// listings of any bytes at all. Each leaves exactly the files it should.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+const std::string kOutputName =
+    std::string(19, ' ') + " Illegal Output Filename!";
+
+// A tape of `volumes` volumes of `files` files each.
+std::string Tape(int volumes, int files) {
+  std::string image;
+  for (int v = 1; v <= volumes; ++v) {
+    image += "VOLUME\nINFO Set " + std::to_string(v) +
+             "\nSERIAL 12-34\nCREATED 03-10-93 06:00 AM\nTITLE Volume " +
+             std::to_string(v) + "\nDIR \\DATA\n";
+    for (int f = 1; f <= files; ++f) {
+      image += "FILE FILE" + std::to_string(f) + ".DAT " +
+               std::to_string(f * 1000) + " 03-10-93 06:00 PM\n";
+    }
+  }
+  return image;
+}
+
+ChildResult Kestrix(const std::vector<std::string>& arguments,
+                    std::function<void()> before_exec = nullptr,
+                    const std::string& bin = BinDir()) {
+  std::vector<std::string> argv = {bin + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildOptions options;
+  options.environment.push_back("TAPE=tape.img");
+  options.path = bin + ":/usr/bin:/bin";
+  options.before_exec = std::move(before_exec);
+  return RunChild(argv, options);
+}
+
+Files Left(const ScratchDir& scratch) {
+  Files files = scratch.Files();
+  files.erase("tape.img");
+  files.erase("bin");
+  return files;
+}
+
+// The catalogue a run without limits writes.
+Files FullRun(const std::string& image) {
+  ScratchDir scratch;
+  WriteFile("tape.img", image);
+  Kestrix({"t"});
+  return Left(scratch);
+}
+
+TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
+  std::string image = Tape(6, 40);
+  Files full = FullRun(image);
+  ASSERT_GT(full["T.FIL"].size(), 8000u);
+  ScratchDir scratch;
+  WriteFile("tape.img", image);
+  ChildResult run = Kestrix({"t"}, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{5000, 5000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> rows = ScreenRows(run.out);
+  ASSERT_EQ(rows.size(), 25u);
+  int volume = 0;
+  for (int row = 7; row <= 22; ++row) {
+    // The report follows the failing volume's row and an empty one.
+    if (rows[row - 1] == "Error # 61  Occurred at line  300") volume = row - 8;
+  }
+  ASSERT_GT(volume, 1) << run.out;
+  Files left = Left(scratch);
+  EXPECT_EQ(left["T.FIL"], full["T.FIL"].substr(0, 5000));
+  EXPECT_TRUE(full["T.HED"].starts_with(left["T.HED"]));
+  // The listing being read when the disk filled stays.
+  EXPECT_EQ(left.count("T." + std::to_string(volume)), 1u);
+  EXPECT_EQ(left.size(), 3u);
+}
+
+TEST(FaultsTest, NoFileHandleLeftIsError67) {
+  ScratchDir scratch;
+  WriteFile("tape.img", Tape(1, 1));
+  ChildResult run = Kestrix({"t"}, [] {
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    rlimit limit{5, 5};  // standard input, output, error and the outputs
+    setrlimit(RLIMIT_NOFILE, &limit);
+  });
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> rows = ScreenRows(run.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[6], " Working on Volume 1");
+  EXPECT_EQ(rows[7], "Error # 67  Occurred at line  150");
+  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+}
+
+TEST(FaultsTest, OutputsThatCannotBeOpened) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::function<void()> prepare;
+    Files left;
+  } cases[] = {
+      {"directory where the catalogue goes", {"t"},
+       [] { fs::create_directory("T.FIL"); }, {{"T.FIL", "<dir>"}}},
+      {"directory where the header goes", {"t"},
+       [] { fs::create_directory("T.HED"); },
+       {{"T.FIL", ""}, {"T.HED", "<dir>"}}},
+      {"missing directory", {"nodir\\t"}, [] {}, {}},
+      {"second dot", {"a.b"}, [] {}, {}},
+      {"plus sign", {"a+b"}, [] {}, {}},
+      {"drive letter", {"c:tape"}, [] {}, {}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(1, 1));
+    c.prepare();
+    auto started = std::chrono::steady_clock::now();
+    ChildResult run = Kestrix(c.arguments);
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_GE(waited, std::chrono::milliseconds(1900)) << c.what;
+    std::vector<std::string> rows = ScreenRows(run.out);
+    ASSERT_EQ(rows.size(), 25u) << c.what;
+    EXPECT_EQ(rows[6], kOutputName) << c.what;
+    for (int row = 8; row <= 25; ++row) {
+      EXPECT_EQ(rows[row - 1], "") << c.what << " row " << row;
+    }
+    EXPECT_EQ(Left(scratch), c.left) << c.what;
+  }
+}
+
+// Permissions do not bind root, so these run as nobody when the tests run
+// as root.
+void DropPrivileges() {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+    _exit(99);
+  }
+}
+
+TEST(FaultsTest, FilesThatMayNotBeWritten) {
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    std::string row7, row8;
+    Files left;
+  } cases[] = {
+      {"read-only directory", [] { fs::permissions(".", fs::perms(0555)); },
+       kOutputName, "", {}},
+      {"read-only header file",
+       [] {
+         WriteFile("T.HED", "kept\r\n");
+         fs::permissions("T.HED", fs::perms(0444));
+       },
+       kOutputName, "", {{"T.FIL", ""}, {"T.HED", "kept\r\n"}}},
+      {"read-only listing file",
+       [] {
+         WriteFile("T.1", "old listing\r\n");
+         fs::permissions("T.1", fs::perms(0444));
+       },
+       " Working on Volume 1", "Error # 75  Occurred at line  150",
+       {{"T.FIL", ""}, {"T.HED", ""}, {"T.1", "old listing\r\n"}}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    // The programs are copied where the unprivileged user may run them.
+    fs::create_directory("bin");
+    fs::copy_file(BinDir() + "/kestrix", "bin/kestrix");
+    fs::copy_file(BinDir() + "/Tape", "bin/Tape");
+    WriteFile("tape.img", Tape(1, 1));
+    fs::permissions(".", fs::perms(0777));
+    c.prepare();
+    ChildResult run = Kestrix({"t"}, DropPrivileges, scratch.path() + "/bin");
+    if (run.status == 99) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(run.status, 1) << c.what;
+    std::vector<std::string> rows = ScreenRows(run.out);
+    ASSERT_EQ(rows.size(), 25u) << c.what << run.err;
+    EXPECT_EQ(rows[6], c.row7) << c.what;
+    EXPECT_EQ(rows[7], c.row8) << c.what;
+    fs::permissions(".", fs::perms(0755));
+    EXPECT_EQ(Left(scratch), c.left) << c.what;
+  }
+}
+
+// Listings of random bytes, and real listings cut off anywhere: a run
+// ends normally or through the error report, never by a crash, and the
+// same listing always leaves the same files.
+TEST(FaultsTest, RandomAndTruncatedListings) {
+  std::mt19937 random(20261222);
+  std::string real;
+  {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(1, 30));
+    ChildResult listing = RunChild({"Tape", "Search", "*.*", "/v=1"},
+                                   ChildOptions{{"TAPE=tape.img"}, "", nullptr});
+    real = listing.out;
+  }
+  const std::string alphabet =
+      std::string("\r\n\x1a\0 AMP<DIR>Volume # Created on title: Error 45", 48);
+  for (int trial = 0; trial < 40; ++trial) {
+    std::string bytes;
+    if (trial % 2 == 0) {
+      bytes = real.substr(0, random() % real.size());
+    } else {
+      std::size_t length = random() % 3000;
+      for (std::size_t i = 0; i < length; ++i) {
+        bytes += random() % 4 == 0 ? static_cast<char>(random() % 256)
+                                   : alphabet[random() % alphabet.size()];
+      }
+    }
+    std::string hex;
+    for (unsigned char c : bytes) {
+      static const char digits[] = "0123456789ABCDEF";
+      hex += digits[c >> 4];
+      hex += digits[c & 15];
+    }
+    std::string image = "VOLUME\n|x " + hex + "\n";
+    Files first;
+    for (int again = 0; again < 2; ++again) {
+      ScratchDir scratch;
+      WriteFile("tape.img", image);
+      ChildResult run = Kestrix({"t", "/v1", "/k"});
+      EXPECT_TRUE(run.status == 0 || run.status == 1)
+          << "trial " << trial << " status " << run.status;
+      EXPECT_EQ(ScreenRows(run.out).size(), 25u) << "trial " << trial;
+      Files left = Left(scratch);
+      if (again == 0) {
+        first = left;
+      } else {
+        EXPECT_EQ(left, first) << "trial " << trial;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrix

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Runs kestrix on a real terminal (a tmux pane of 80x25) and reads the pane
+# back with its colours: what is drawn while a volume is read and after the
+# run, the terminal's modes after it, and an interrupt with Ctrl-C.
+# Usage: terminal_test.sh <bin dir>
+set -u
+bin=$(cd "$1" && pwd)
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
+socket="kestrix-test-$$"
+failures=0
+cleanup() {
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Starts kestrix in a fresh pane; after it ends the pane notes its exit
+# status and terminal modes in files, prints AFTER where the cursor was
+# left, and stays open.
+start() {
+  local dir=$1
+  shift
+  tmux -L "$socket" kill-server 2>/dev/null
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kx \
+    "cd '$dir' && PATH='$bin':\$PATH TAPE=tape.img kestrix $*; \
+     echo \$? > exit.txt; stty -a > stty.txt; printf AFTER; sleep 600"
+}
+
+pane() { tmux -L "$socket" capture-pane -p -e -t kx; }
+row() { pane | sed -n "$1p"; }
+
+wait_for() {
+  local file=$1
+  for _ in $(seq 1 200); do
+    [ -e "$file" ] && return 0
+    sleep 0.05
+  done
+  fail "timed out waiting for $file"
+  return 1
+}
+
+# Whether the text occurs in the row (fixed strings, escapes as given).
+row_has() {
+  local number=$1 text=$2
+  row "$number" | grep -qF -- "$text"
+}
+
+esc=$'\e'
+
+# --- a whole run, with volume 2 slow to list --------------------------------
+run1="$work/run1"
+mkdir -p "$run1"
+cat >"$run1/tape.img" <<'TAPE'
+VOLUME
+INFO One
+TITLE First title
+FILE A.TXT 10 01-01-90 01:00 AM
+VOLUME
+TITLE Second
+DELAY 2
+FILE B.TXT 20 01-01-90 01:00 PM
+TAPE
+start "$run1" T
+wait_for "$run1/T.2" && sleep 0.5
+row_has 1 "${esc}[97m${esc}[44m" || fail "banner is not bright white on blue: $(row 1)"
+row_has 2 "Kestrix Ver 1.1a Tape Catalogue" || fail "banner text: $(row 2)"
+row_has 8 "${esc}[5m Working on Volume 2" || fail "status not blinking while listed: $(row 8)"
+wait_for "$run1/exit.txt" && sleep 0.2
+[ "$(cat "$run1/exit.txt")" = 0 ] || fail "exit status $(cat "$run1/exit.txt")"
+row_has 7 " Working on Volume 1    ${esc}[93mFirst title" || fail "title not yellow: $(row 7)"
+row_has 8 " Working on Volume 2    ${esc}[93mSecond" || fail "row 8 after the run: $(row 8)"
+row 8 | grep -qF "${esc}[5m" && fail "status still blinking after the run: $(row 8)"
+row_has 9 "End of Tape..." || fail "end of tape: $(row 9)"
+row_has 2 "Kestrix Ver 1.1a" || fail "banner gone after the run"
+grep -qwE -- '-icanon|-echo' "$run1/stty.txt" && fail "modes not restored: $(cat "$run1/stty.txt")"
+grep -qw icanon "$run1/stty.txt" && grep -qw echo "$run1/stty.txt" || fail "no icanon/echo"
+after=$(row 24)
+case "$after" in
+  AFTER* | "${esc}[39m${esc}[49mAFTER"* | "${esc}[0mAFTER"*) ;;
+  *) fail "text after the run is not in default colours: $(printf %q "$after")" ;;
+esac
+[ "$(cat "$run1/T.FIL")" = $'T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r\nT,2,\\,B.TXT,01-01-90  ,01:00,PM,20\r' ] ||
+  fail "catalogue: $(cat -A "$run1/T.FIL")"
+
+# --- Ctrl-C while volume 2 is being read -------------------------------------
+run2="$work/run2"
+mkdir -p "$run2"
+sed 's/DELAY 2/DELAY 20/' "$run1/tape.img" >"$run2/tape.img"
+start "$run2" T
+wait_for "$run2/T.2" && sleep 0.5
+tmux -L "$socket" send-keys -t kx C-c
+wait_for "$run2/exit.txt" && sleep 0.2
+[ "$(cat "$run2/exit.txt")" = 130 ] || fail "exit status after Ctrl-C: $(cat "$run2/exit.txt")"
+grep -qw icanon "$run2/stty.txt" && grep -qw echo "$run2/stty.txt" || fail "modes after Ctrl-C"
+[ "$(cat "$run2/T.FIL")" = $'T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r' ] ||
+  fail "catalogue after Ctrl-C: $(cat -A "$run2/T.FIL")"
+row_has 7 "First title" || fail "screen after Ctrl-C: $(row 7)"
+case "$(row 24)" in
+  AFTER* | "${esc}[39m${esc}[49mAFTER"* | "${esc}[0mAFTER"*) ;;
+  *) fail "text after Ctrl-C is not in default colours: $(printf %q "$(row 24)")" ;;
+esac
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "terminal checks passed"
