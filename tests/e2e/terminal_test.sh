@@ -46,10 +46,16 @@ wait_for() {
   return 1
 }
 
-# Whether the text occurs in the row (fixed strings, escapes as given).
+# Whether the text occurs in the row (fixed strings, escapes as given);
+# the pane is read again for a while, since tmux draws what it reads from
+# the program when it gets to it.
 row_has() {
   local number=$1 text=$2
-  row "$number" | grep -qF -- "$text"
+  for _ in $(seq 1 100); do
+    row "$number" | grep -qF -- "$text" && return 0
+    sleep 0.05
+  done
+  return 1
 }
 
 esc=$'\e'
@@ -68,11 +74,11 @@ DELAY 2
 FILE B.TXT 20 01-01-90 01:00 PM
 TAPE
 start "$run1" T
-wait_for "$run1/T.2" && sleep 0.5
+wait_for "$run1/T.2"
 row_has 1 "${esc}[97m${esc}[44m" || fail "banner is not bright white on blue: $(row 1)"
 row_has 2 "Kestrix Ver 1.1a Tape Catalogue" || fail "banner text: $(row 2)"
 row_has 8 "${esc}[5m Working on Volume 2" || fail "status not blinking while listed: $(row 8)"
-wait_for "$run1/exit.txt" && sleep 0.2
+wait_for "$run1/exit.txt" && row_has 24 AFTER
 [ "$(cat "$run1/exit.txt")" = 0 ] || fail "exit status $(cat "$run1/exit.txt")"
 row_has 7 " Working on Volume 1    ${esc}[93mFirst title" || fail "title not yellow: $(row 7)"
 row_has 8 " Working on Volume 2    ${esc}[93mSecond" || fail "row 8 after the run: $(row 8)"
@@ -94,9 +100,9 @@ run2="$work/run2"
 mkdir -p "$run2"
 sed 's/DELAY 2/DELAY 20/' "$run1/tape.img" >"$run2/tape.img"
 start "$run2" T
-wait_for "$run2/T.2" && sleep 0.5
+wait_for "$run2/T.2" && row_has 8 " Working on Volume 2"
 tmux -L "$socket" send-keys -t kx C-c
-wait_for "$run2/exit.txt" && sleep 0.2
+wait_for "$run2/exit.txt" && row_has 24 AFTER
 [ "$(cat "$run2/exit.txt")" = 130 ] || fail "exit status after Ctrl-C: $(cat "$run2/exit.txt")"
 grep -qw icanon "$run2/stty.txt" && grep -qw echo "$run2/stty.txt" || fail "modes after Ctrl-C"
 [ "$(cat "$run2/T.FIL")" = $'T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r' ] ||
