@@ -10,7 +10,9 @@ namespace {
 
 constexpr std::string_view kRecordEnd = "\r\n";
 
+// An empty piece may have no data at all, which memcpy must not be given.
 inline char* Put(char* out, std::string_view piece) {
+  if (piece.empty()) return out;
   std::memcpy(out, piece.data(), piece.size());
   return out + piece.size();
 }

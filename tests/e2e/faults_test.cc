@@ -97,6 +97,9 @@ TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
 }
 
 TEST(FaultsTest, NoFileHandleLeftIsError67) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer runtime itself needs file handles";
+#endif
   ScratchDir scratch;
   WriteFile("tape.img", Tape(1, 1));
   ChildResult run = Kestrix({"t"}, [] {

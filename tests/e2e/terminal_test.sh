@@ -8,10 +8,10 @@ bin=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
-socket="kestrix-test-$$"
+socket=
 failures=0
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null
+  for run in run1 run2; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,10 +24,12 @@ fail() {
 # Starts kestrix in a fresh pane; after it ends the pane notes its exit
 # status and terminal modes in files, prints AFTER where the cursor was
 # left, and stays open.
+# Each run has a tmux server of its own: a server being killed may still
+# take a new session with it.
 start() {
   local dir=$1
   shift
-  tmux -L "$socket" kill-server 2>/dev/null
+  socket="kestrix-test-$$-$(basename "$dir")"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kx \
     "cd '$dir' && PATH='$bin':\$PATH TAPE=tape.img kestrix $*; \
      echo \$? > exit.txt; stty -a > stty.txt; printf AFTER; sleep 600"
