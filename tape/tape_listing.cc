@@ -47,14 +47,21 @@ void Column(std::string& line, std::string_view text, std::size_t width) {
   line.append(width - text.size(), ' ');
 }
 
+// The number with a comma between each group of three digits.
 std::string WithSeparators(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
+  char digits[32];
+  char* end = digits + sizeof digits;
+  char* at = end;
+  int in_group = 0;
+  do {
+    if (in_group++ == 3) {
+      *--at = ',';
+      in_group = 1;
+    }
+    *--at = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  return std::string(at, end);
 }
 
 bool MatchPart(std::string_view pattern, std::string_view text) {
@@ -75,7 +82,9 @@ void SplitName(std::string_view name, std::string_view& base,
 class Lister {
  public:
   Lister(const ListingRequest& request, std::FILE* out)
-      : request_(request), out_(out) {}
+      : request_(request),
+        out_(out),
+        match_all_(request.pattern == "*.*" || request.pattern == "*") {}
 
   // One line of the image; false when it is not understood.
   bool Take(std::string_view line, std::string& why);
@@ -97,6 +106,7 @@ class Lister {
 
   const ListingRequest& request_;
   std::FILE* out_;
+  const bool match_all_;
   int volume_ = 0;
   Header header_;
   bool header_done_ = false;
@@ -244,13 +254,20 @@ bool Lister::EmitFile(std::string_view words_after_file, std::string& why) {
     return false;
   }
   if (!Listing() || verbatim_ || !in_selected_directory_) return true;
-  std::string name(words[0]);
-  if (!MatchesPattern(request_.pattern, name)) return true;
-  char* end;
-  std::string size_text(words[1]);
-  std::uint64_t size = std::strtoull(size_text.c_str(), &end, 10);
-  if (*end != '\0' || size_text.empty() || size_text.size() > 13) {
-    why = "FILE size is not a number of up to 13 digits: " + size_text;
+  std::string_view name = words[0];
+  if (!match_all_ && !MatchesPattern(request_.pattern, std::string(name))) {
+    return true;
+  }
+  std::string_view size_text = words[1];
+  std::uint64_t size = 0;
+  bool number = !size_text.empty() && size_text.size() <= 13;
+  for (char c : size_text) {
+    number = number && c >= '0' && c <= '9';
+    size = size * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (!number) {
+    why = "FILE size is not a number of up to 13 digits: " +
+          std::string(size_text);
     return false;
   }
   EmitHeader();
