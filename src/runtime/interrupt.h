@@ -9,7 +9,8 @@ struct Interrupted {
   int signal;
 };
 
-// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT from here on; SIGPIPE is
+// Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT from here on, unless they
+// were ignored when the program started; SIGPIPE is
 // ignored so a closed output reports an error instead of killing the run.
 // `emergency` runs (async-signal-safely) if a second signal comes before the
 // run has ended.
@@ -20,6 +21,10 @@ int PendingInterrupt();
 
 // Throws Interrupted when a signal is pending.
 void CheckInterrupt();
+
+// Ends the process by the signal that interrupted it, with its default
+// action, so the caller sees it as such (a shell reports 130 after Ctrl-C).
+[[noreturn]] void EndBySignal(int signal);
 
 }  // namespace kestrix
 

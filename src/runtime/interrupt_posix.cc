@@ -30,6 +30,11 @@ void CatchInterrupts(void (*emergency)()) {
   // No SA_RESTART: a wait for the tape program must wake up to notice.
   action.sa_flags = 0;
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // A signal ignored when the program starts (a background job of a
+    // shell without job control) stays ignored.
+    struct sigaction before {};
+    sigaction(signal, nullptr, &before);
+    if (before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
   ::signal(SIGPIPE, SIG_IGN);
@@ -39,6 +44,16 @@ int PendingInterrupt() { return pending_signal; }
 
 void CheckInterrupt() {
   if (pending_signal != 0) throw Interrupted{pending_signal};
+}
+
+void EndBySignal(int signal) {
+  ::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);
 }
 
 }  // namespace kestrix

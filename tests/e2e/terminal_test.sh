@@ -23,7 +23,8 @@ fail() {
 
 # Starts kestrix in a fresh pane; after it ends the pane notes its exit
 # status and terminal modes in files, prints AFTER where the cursor was
-# left, and stays open.
+# left, and stays open. The pane's shell traps Ctrl-C so that it goes on
+# after kestrix has ended by it.
 # Each run has a tmux server of its own: a server being killed may still
 # take a new session with it.
 start() {
@@ -31,7 +32,7 @@ start() {
   shift
   socket="kestrix-test-$$-$(basename "$dir")"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kx \
-    "cd '$dir' && PATH='$bin':\$PATH TAPE=tape.img kestrix $*; \
+    "trap 'true' INT; cd '$dir' && PATH='$bin':\$PATH TAPE=tape.img kestrix $*; \
      echo \$? > exit.txt; stty -a > stty.txt; printf AFTER; sleep 600"
 }
 

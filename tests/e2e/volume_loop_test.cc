@@ -221,6 +221,37 @@ TEST(VolumeLoopTest, TitleWithoutVolumeLineIsNotShownButWritten) {
   EXPECT_EQ(ReadFile("T.HED"), "'T',,'',,'','','','','Lonely'\r\n");
 }
 
+// A file line that ends at its AM/PM mark has no directory; the run goes
+// on and writes its record.
+TEST(VolumeLoopTest, FileLineEndingAtItsMarkHasAnEmptyDirectory) {
+  ScratchDir scratch;
+  // Name in 1-12, size in 14-26, date in 29-36, time in 41-45, mark in
+  // 47-48: 48 characters.
+  const std::string short_line =
+      "SHORT.TXT   " " " "           12" "  " "03-10-93" "    " "06:00" " " "PM";
+  ASSERT_EQ(short_line.size(), 48u);
+  WriteFile("tape.img", "VOLUME\n| Volume # 1\n| " + short_line + "\n| " +
+                            "NEXT.TXT " + short_line.substr(9) + " \\D\n");
+  ChildResult run = Kestrix({"t", "/d'"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile("T.FIL"),
+            "'T',1,'','SHORT.TXT','03-10-93  ','06:00','PM',12\r\n"
+            "'T',1,'\\D','NEXT.TXT','03-10-93  ','06:00','PM',12\r\n");
+}
+
+// Bytes of the listing reach the screen in a title: control codes show as
+// their glyphs.
+TEST(VolumeLoopTest, ControlCodesInATitleShowAsGlyphs) {
+  ScratchDir scratch;
+  WriteFile("tape.img",
+            "VOLUME\n| Volume # 1\n"
+            "|x 566F6C756D65207469746C653A2041 01 0A 07 1B 42 0D0A\n");
+  ChildResult run = Kestrix({"t"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ScreenRows(run.out)[6], Status(1, "A☺◙•←B"));
+  EXPECT_EQ(ReadFile("T.HED"), "T,1,,,,,,,A\x01\n\x07\x1b" "B\r\n");
+}
+
 TEST(VolumeLoopTest, MoreThan16VolumesScrollUnderTheBanner) {
   ScratchDir scratch;
   std::vector<std::string> files;

@@ -1,0 +1,61 @@
+// The real binary's start-up: messages, their places, exit statuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+TEST(StartUpTest, MessagesAndExitStatuses) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string row7, row8;
+  } cases[] = {
+      {{}, 2,
+       std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
+       ""},
+      {{"", "  "}, 2,
+       std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
+       ""},
+      {{"/m", "tape"}, 2,
+       std::string(19, ' ') + " First parameter must be Tape Name", ""},
+      {{"t", "/v99999"}, 1, "", "Error # 6  Occurred at line  0"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    std::vector<std::string> argv = {BinDir() + "/kestrix"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    ChildResult run = RunChild(argv);
+    std::string what = c.arguments.empty() ? "no arguments" : c.arguments[0];
+    EXPECT_EQ(run.status, c.status) << what;
+    std::vector<std::string> rows = ScreenRows(run.out);
+    ASSERT_EQ(rows.size(), 25u) << what;
+    EXPECT_EQ(rows[1], std::string(20, ' ') +
+                           " ║ Kestrix Ver 1.1a Tape Catalogue ║")
+        << what;
+    EXPECT_EQ(rows[6], c.row7) << what;
+    EXPECT_EQ(rows[7], c.row8) << what;
+    EXPECT_EQ(run.err, "") << what;
+    EXPECT_TRUE(scratch.Files().empty()) << what;
+  }
+}
+
+TEST(StartUpTest, ClosedStandardOutputIs255) {
+  ScratchDir scratch;
+  ChildOptions options;
+  options.before_exec = [] {
+    // A full device: every write of the final screen fails.
+    freopen("/dev/full", "w", stdout);
+  };
+  ChildResult run = RunChild({BinDir() + "/kestrix"}, options);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "kestrix: could not write the final screen\n");
+}
+
+}  // namespace
+}  // namespace kestrix
