@@ -31,8 +31,9 @@ std::string MakeListing(const fs::path& directory) {
       "Volume title: Benchmark volume\r\n\r\n",
       out);
   for (int i = 0; i < kFileLines; ++i) {
-    std::fprintf(out, "FILE%04d.DAT  %12s  03-10-93    06:%02d %s \\DATA\\SET%03d\r\n",
-                 i % 10000, "1,234,567", i % 60, i % 2 ? "PM" : "AM", i % 1000);
+    std::fprintf(
+        out, "FILE%04d.DAT  %12s  03-10-93    06:%02d %s \\DATA\\SET%03d\r\n",
+        i % 10000, "1,234,567", i % 60, i % 2 ? "PM" : "AM", i % 1000);
   }
   std::fclose(out);
   return name;

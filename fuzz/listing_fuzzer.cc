@@ -30,7 +30,8 @@ std::string Slurp(const char* name) {
   std::string bytes;
   if (std::FILE* in = std::fopen(name, "rb")) {
     char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    for (std::size_t got;
+         (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
       bytes.append(buffer, got);
     }
     std::fclose(in);
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // Files by full name: libFuzzer writes its corpus by relative names, so
   // the current directory stays.
   static const std::string base = [] {
-    fs::path made = fs::path("/tmp") / ("kestrix-fuzz-" + std::to_string(getpid()));
+    fs::path made =
+        fs::path("/tmp") / ("kestrix-fuzz-" + std::to_string(getpid()));
     fs::create_directories(made);
     return (made / "F").string();
   }();

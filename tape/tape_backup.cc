@@ -38,7 +38,8 @@ bool Fits(const std::string& name, std::string& upper) {
   if (dot != name.rfind('.') || dot == 0) return false;
   std::size_t base = dot == std::string::npos ? name.size() : dot;
   std::size_t extension = dot == std::string::npos ? 0 : name.size() - dot - 1;
-  if (base > 8 || extension > 3 || (dot != std::string::npos && extension == 0)) {
+  if (base > 8 || extension > 3 ||
+      (dot != std::string::npos && extension == 0)) {
     return false;
   }
   for (char c : name) {
@@ -162,7 +163,8 @@ bool BackUp(const std::string& directory, const std::string& title,
   fs::path absolute = fs::absolute(directory);
   std::string info = absolute.filename().string();
   if (info.empty()) info = absolute.parent_path().filename().string();
-  std::fprintf(out, "VOLUME\nINFO %s\nSERIAL %04X-%04X\nCREATED %s %s %s\n"
+  std::fprintf(out,
+               "VOLUME\nINFO %s\nSERIAL %04X-%04X\nCREATED %s %s %s\n"
                "BY Tape Backup\nTITLE %s\n",
                info.substr(0, 19).c_str(),
                static_cast<unsigned>(std::time(nullptr) >> 16 & 0xFFFF),

@@ -155,8 +155,8 @@ bool Lister::Take(std::string_view line, std::string& why) {
       if (c != ' ') digits += c;
     }
     for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
-      bytes += static_cast<char>(std::strtol(digits.substr(i, 2).c_str(),
-                                             nullptr, 16));
+      bytes += static_cast<char>(
+          std::strtol(digits.substr(i, 2).c_str(), nullptr, 16));
     }
     if (digits.size() % 2 != 0 ||
         digits.find_first_not_of("0123456789abcdefABCDEF") != digits.npos) {
@@ -240,8 +240,9 @@ void Lister::EmitDirectory(std::string_view words_after_dir) {
     Column(line_, words[2], 6);
     line_ += words[3];
     line_ += ' ';
-    std::string_view parent = std::string_view(directory_).substr(
-        0, std::max<std::size_t>(1, directory_.rfind('\\')));
+    std::string_view parent =
+        std::string_view(directory_)
+            .substr(0, std::max<std::size_t>(1, directory_.rfind('\\')));
     line_ += parent;
   }
   EmitLine(line_);
@@ -318,7 +319,8 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   std::string_view pattern_base, pattern_extension, base, extension;
   SplitName(pattern, pattern_base, pattern_extension);
   SplitName(name, base, extension);
-  return MatchPart(pattern_base, base) && MatchPart(pattern_extension, extension);
+  return MatchPart(pattern_base, base) &&
+         MatchPart(pattern_extension, extension);
 }
 
 bool ListVolume(const ListingRequest& request, std::FILE* out,

@@ -11,8 +11,8 @@ class Console;
 
 // Exit statuses.
 inline constexpr int kExitNormal = 0;
-inline constexpr int kExitError = 1;   // reported by the error trap
-inline constexpr int kExitUsage = 2;   // usage or tape-name message
+inline constexpr int kExitError = 1;  // reported by the error trap
+inline constexpr int kExitUsage = 2;  // usage or tape-name message
 inline constexpr int kExitFinishFailed = 255;
 
 // Runs on the command tail and returns the exit status; an interrupt gives

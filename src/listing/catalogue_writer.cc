@@ -66,8 +66,8 @@ void CatalogueWriter::BuildPrefix(const ListingFields& volume) {
   const Separators& s = separators_;
   if (settings_.Merge == 0) {
     prefix_volume_ = volume.VolNumber;
-    prefix_ = s.QuoteMark + settings_.TapeArg + s.QuoteComma +
-              prefix_volume_ + s.CommaQuote;
+    prefix_ = s.QuoteMark + settings_.TapeArg + s.QuoteComma + prefix_volume_ +
+              s.CommaQuote;
   } else {
     prefix_ = header_record_ + s.CommaQuote;
   }

@@ -7,7 +7,9 @@ namespace {
 
 constexpr std::string_view kForbidden = "\"+,;<=>[]|*?";
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

@@ -11,13 +11,20 @@ namespace kestrix {
 namespace {
 
 constexpr SystemErrorMapping kTable[] = {
-    {ENOENT, kFileNotFound},        {ENOTDIR, kPathNotFound},
-    {EISDIR, kPathFileAccessError}, {EACCES, kPathFileAccessError},
-    {EPERM, kPathFileAccessError},  {ENOSPC, kDiskFull},
-    {EFBIG, kDiskFull},             {EDQUOT, kDiskFull},
-    {EMFILE, kTooManyFiles},        {ENFILE, kTooManyFiles},
-    {EROFS, kPermissionDenied},     {ETXTBSY, kPermissionDenied},
-    {ENAMETOOLONG, kBadFileName},   {ENOMEM, kOutOfMemory},
+    {ENOENT, kFileNotFound},
+    {ENOTDIR, kPathNotFound},
+    {EISDIR, kPathFileAccessError},
+    {EACCES, kPathFileAccessError},
+    {EPERM, kPathFileAccessError},
+    {ENOSPC, kDiskFull},
+    {EFBIG, kDiskFull},
+    {EDQUOT, kDiskFull},
+    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},
+    {EROFS, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied},
+    {ENAMETOOLONG, kBadFileName},
+    {ENOMEM, kOutOfMemory},
     {EIO, kDeviceIoError},
 };
 

@@ -7,9 +7,8 @@ namespace kestrix {
 namespace {
 
 // Character i (from 1) is stored as its code plus 2 * i.
-constexpr unsigned char kScrambledTail[14] = {86,  101, 118, 109, 42,
-                                              79,  111, 132, 115, 128,
-                                              133, 127, 143, 129};
+constexpr unsigned char kScrambledTail[14] = {
+    86, 101, 118, 109, 42, 79, 111, 132, 115, 128, 133, 127, 143, 129};
 
 constexpr const char* kIndent = "                    ";  // 20 spaces
 

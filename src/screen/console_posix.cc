@@ -145,8 +145,8 @@ class TerminalConsole : public Console {
         Cell& drawn = drawn_[row - 1][column - 1];
         if (drawn_valid_ && drawn == cell) continue;
         if (row != at_row || column != at_column) {
-          out += "\x1b[" + std::to_string(row) + ';' +
-                 std::to_string(column) + 'H';
+          out += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) +
+                 'H';
         }
         if (cell.attribute != attribute) {
           attribute = cell.attribute;

@@ -71,14 +71,18 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing) {
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   std::string volume_switch = "/v=" + std::string(volume_text);
-  char* arguments[] = {const_cast<char*>("Tape"), const_cast<char*>("Search"),
-                       const_cast<char*>("*.*"),  const_cast<char*>("/p"),
-                       const_cast<char*>("/s"),   volume_switch.data(),
+  char* arguments[] = {const_cast<char*>("Tape"),
+                       const_cast<char*>("Search"),
+                       const_cast<char*>("*.*"),
+                       const_cast<char*>("/p"),
+                       const_cast<char*>("/s"),
+                       volume_switch.data(),
                        nullptr};
   pid_t child;
   int failure = posix_spawnp(&child, "Tape", &setup.actions, &setup.attributes,
                              arguments, environ);
-  if (failure != 0) Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
+  if (failure != 0)
+    Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
   close(setup.listing);
   setup.listing = -1;
   WaitFor(child);

@@ -122,9 +122,12 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
     std::function<void()> prepare;
     Files left;
   } cases[] = {
-      {"directory where the catalogue goes", {"t"},
-       [] { fs::create_directory("T.FIL"); }, {{"T.FIL", "<dir>"}}},
-      {"directory where the header goes", {"t"},
+      {"directory where the catalogue goes",
+       {"t"},
+       [] { fs::create_directory("T.FIL"); },
+       {{"T.FIL", "<dir>"}}},
+      {"directory where the header goes",
+       {"t"},
        [] { fs::create_directory("T.HED"); },
        {{"T.FIL", ""}, {"T.HED", "<dir>"}}},
       {"missing directory", {"nodir\\t"}, [] {}, {}},
@@ -167,20 +170,26 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     std::string row7, row8;
     Files left;
   } cases[] = {
-      {"read-only directory", [] { fs::permissions(".", fs::perms(0555)); },
-       kOutputName, "", {}},
+      {"read-only directory",
+       [] { fs::permissions(".", fs::perms(0555)); },
+       kOutputName,
+       "",
+       {}},
       {"read-only header file",
        [] {
          WriteFile("T.HED", "kept\r\n");
          fs::permissions("T.HED", fs::perms(0444));
        },
-       kOutputName, "", {{"T.FIL", ""}, {"T.HED", "kept\r\n"}}},
+       kOutputName,
+       "",
+       {{"T.FIL", ""}, {"T.HED", "kept\r\n"}}},
       {"read-only listing file",
        [] {
          WriteFile("T.1", "old listing\r\n");
          fs::permissions("T.1", fs::perms(0444));
        },
-       " Working on Volume 1", "Error # 75  Occurred at line  150",
+       " Working on Volume 1",
+       "Error # 75  Occurred at line  150",
        {{"T.FIL", ""}, {"T.HED", ""}, {"T.1", "old listing\r\n"}}},
   };
   for (const Case& c : cases) {
@@ -213,8 +222,9 @@ TEST(FaultsTest, RandomAndTruncatedListings) {
   {
     ScratchDir scratch;
     WriteFile("tape.img", Tape(1, 30));
-    ChildResult listing = RunChild({"Tape", "Search", "*.*", "/v=1"},
-                                   ChildOptions{{"TAPE=tape.img"}, "", nullptr});
+    ChildResult listing =
+        RunChild({"Tape", "Search", "*.*", "/v=1"},
+                 ChildOptions{{"TAPE=tape.img"}, "", nullptr});
     real = listing.out;
   }
   const std::string alphabet =

@@ -16,14 +16,18 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
     int status;
     std::string row7, row8;
   } cases[] = {
-      {{}, 2,
+      {{},
+       2,
        std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
        ""},
-      {{"", "  "}, 2,
+      {{"", "  "},
+       2,
        std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
        ""},
-      {{"/m", "tape"}, 2,
-       std::string(19, ' ') + " First parameter must be Tape Name", ""},
+      {{"/m", "tape"},
+       2,
+       std::string(19, ' ') + " First parameter must be Tape Name",
+       ""},
       {{"t", "/v99999"}, 1, "", "Error # 6  Occurred at line  0"},
   };
   for (const Case& c : cases) {
@@ -35,8 +39,8 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
     EXPECT_EQ(run.status, c.status) << what;
     std::vector<std::string> rows = ScreenRows(run.out);
     ASSERT_EQ(rows.size(), 25u) << what;
-    EXPECT_EQ(rows[1], std::string(20, ' ') +
-                           " ║ Kestrix Ver 1.1a Tape Catalogue ║")
+    EXPECT_EQ(rows[1],
+              std::string(20, ' ') + " ║ Kestrix Ver 1.1a Tape Catalogue ║")
         << what;
     EXPECT_EQ(rows[6], c.row7) << what;
     EXPECT_EQ(rows[7], c.row8) << what;

@@ -72,8 +72,7 @@ TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {
   EXPECT_EQ(fields.CreatedInfo, "CMS 2.0");
   EXPECT_EQ(fields.VolumeTitle, "Accounts");
 
-  EXPECT_EQ(lines[4],
-            "COMMAND.COM         47,845  03-10-93    06:00 AM \\");
+  EXPECT_EQ(lines[4], "COMMAND.COM         47,845  03-10-93    06:00 AM \\");
   EXPECT_EQ(lines[5], "UTIL               <DIR>    03-11-93    07:15 PM \\DOS");
   FileFields big = TakeFileFields(lines[6]);
   EXPECT_EQ(big.FileName, "BIG.DAT");
@@ -101,7 +100,8 @@ TEST(TapeStandInTest, EndOfTapeContinuationAndSubdirectories) {
   auto files = [](const ChildResult& run) {
     std::vector<std::string> names;
     for (const std::string& line : ListingLines(run.out)) {
-      if (ClassifyLine(line) == LineKind::kFile) names.push_back(line.substr(0, 12));
+      if (ClassifyLine(line) == LineKind::kFile)
+        names.push_back(line.substr(0, 12));
     }
     return names;
   };
@@ -118,7 +118,9 @@ TEST(TapeStandInTest, VerbatimLinesAndBytes) {
   ScratchDir scratch;
   WriteFile("t.img", "VOLUME\n| Volume title: Odd\n|x 41 00 42 0D 1A 43\n");
   EXPECT_EQ(Search("t.img", 1).out,
-            std::string("Volume title: Odd\r\nA\0B\r\x1a" "C", 25));
+            std::string("Volume title: Odd\r\nA\0B\r\x1a"
+                        "C",
+                        25));
 }
 
 TEST(TapeStandInTest, MissingOrBadImageSaysVolumeNotFound) {
@@ -180,9 +182,9 @@ TEST(TapeStandInTest, BackupOfADirectoryTree) {
       kinds.push_back(line);
     }
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"Volume title: My tree",
-                                             "\\ HELLO.TXT 5",
-                                             "\\SUBDIR~1 DATA.BIN 1500"}));
+  EXPECT_EQ(kinds,
+            (std::vector<std::string>{"Volume title: My tree", "\\ HELLO.TXT 5",
+                                      "\\SUBDIR~1 DATA.BIN 1500"}));
   EXPECT_EQ(ListingLines(Search("t.img", 2).out),
             std::vector<std::string>{"Error 45: Volume not found."});
 }

@@ -97,21 +97,22 @@ TEST(VolumeLoopTest, WaysOfRunningFromV) {
        {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
         Status(4, "End of Tape...")},
        {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
-        {"T.HED", Header(1, "Title 1") + Header(2, "Title 2") +
-                      Header(3, "Title 3")}}},
+        {"T.HED",
+         Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")}}},
       {{"t", "/v2"},
        {Status(2, "Title 2")},
        {{"T.FIL", Record(2, "B")}, {"T.HED", Header(2, "Title 2")}}},
       {{"t", "/v-2"},
-       {Status(2, "Title 2"), Status(3, "Title 3"), Status(4, "End of Tape...")},
+       {Status(2, "Title 2"), Status(3, "Title 3"),
+        Status(4, "End of Tape...")},
        {{"T.FIL", Record(2, "B") + Record(3, "C")},
         {"T.HED", Header(2, "Title 2") + Header(3, "Title 3")}}},
       {{"t", "/v0"},
        {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
         Status(4, "End of Tape...")},
        {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
-        {"T.HED", Header(1, "Title 1") + Header(2, "Title 2") +
-                      Header(3, "Title 3")}}},
+        {"T.HED",
+         Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")}}},
       {{"t", "/v5"},
        {Status(5, "End of Tape...")},
        {{"T.FIL", ""},
@@ -228,7 +229,15 @@ TEST(VolumeLoopTest, FileLineEndingAtItsMarkHasAnEmptyDirectory) {
   // Name in 1-12, size in 14-26, date in 29-36, time in 41-45, mark in
   // 47-48: 48 characters.
   const std::string short_line =
-      "SHORT.TXT   " " " "           12" "  " "03-10-93" "    " "06:00" " " "PM";
+      "SHORT.TXT   "
+      " "
+      "           12"
+      "  "
+      "03-10-93"
+      "    "
+      "06:00"
+      " "
+      "PM";
   ASSERT_EQ(short_line.size(), 48u);
   WriteFile("tape.img", "VOLUME\n| Volume # 1\n| " + short_line + "\n| " +
                             "NEXT.TXT " + short_line.substr(9) + " \\D\n");
@@ -249,7 +258,9 @@ TEST(VolumeLoopTest, ControlCodesInATitleShowAsGlyphs) {
   ChildResult run = Kestrix({"t"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ScreenRows(run.out)[6], Status(1, "A☺◙•←B"));
-  EXPECT_EQ(ReadFile("T.HED"), "T,1,,,,,,,A\x01\n\x07\x1b" "B\r\n");
+  EXPECT_EQ(ReadFile("T.HED"),
+            "T,1,,,,,,,A\x01\n\x07\x1b"
+            "B\r\n");
 }
 
 TEST(VolumeLoopTest, MoreThan16VolumesScrollUnderTheBanner) {
@@ -289,8 +300,9 @@ TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
   EXPECT_EQ(run.status, 0);
   Files left = Left(scratch);
   left.erase("bin");
-  EXPECT_EQ(left, (Files{{"X&PWNED&.FIL", "X&PWNED&,1,\\,A,03-10-93  ,06:00,"
-                                          "AM,100\r\n"},
+  EXPECT_EQ(left, (Files{{"X&PWNED&.FIL",
+                          "X&PWNED&,1,\\,A,03-10-93  ,06:00,"
+                          "AM,100\r\n"},
                          {"X&PWNED&.HED",
                           "X&PWNED&,1,Info 1,12,03-10-93  ,06:00,AM,CMS,"
                           "Title 1\r\n"}}));
@@ -329,10 +341,11 @@ TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   options.path = scratch.path() + "/empty";
   auto started = std::chrono::steady_clock::now();
   ChildResult run = Kestrix({"t"}, options);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - started,
+            std::chrono::seconds(5));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ScreenRows(run.out),
-            Screen({" Working on Volume 1", "Error # 5  Occurred at line  150"}));
+  EXPECT_EQ(ScreenRows(run.out), Screen({" Working on Volume 1",
+                                         "Error # 5  Occurred at line  150"}));
   Files left = scratch.Files();
   left.erase("empty");
   EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}, {"T.1", ""}}));
@@ -345,9 +358,8 @@ TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
   options.path = scratch.path() + "/bin:/usr/bin:/bin";
   ChildResult run = Kestrix({"t", "/v-32767"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ScreenRows(run.out),
-            Screen({" Working on Volume 32767",
-                    "Error # 6  Occurred at line  150"}));
+  EXPECT_EQ(ScreenRows(run.out), Screen({" Working on Volume 32767",
+                                         "Error # 6  Occurred at line  150"}));
   Files left = scratch.Files();
   left.erase("bin");
   left.erase("args.log");

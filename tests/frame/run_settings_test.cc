@@ -13,8 +13,7 @@ TEST(RunSettingsTest, TailIsArgumentsJoinedCutTo126) {
   EXPECT_EQ(CommandTail({}), "");
   EXPECT_EQ(CommandTail({"tape1", "/m", "/d'"}), "tape1 /m /d'");
   std::string long_argument(200, 'a');
-  EXPECT_EQ(CommandTail({"T", long_argument}),
-            "T " + std::string(124, 'a'));
+  EXPECT_EQ(CommandTail({"T", long_argument}), "T " + std::string(124, 'a'));
 }
 
 TEST(RunSettingsTest, PrepareTail) {

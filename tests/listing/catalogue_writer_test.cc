@@ -71,32 +71,40 @@ TEST(CatalogueWriterTest, RecordLayouts) {
       {"apostrophe", "'", 0, 0, "COMMAND.COM",
        "'TAPE1',1,'\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
+       "','06:00','AM','CMS','Accounts'"},
       {"worked example with /S", "'", 0, 1, "COMMAND.COM",
        "'TAPE1',1,'\\DOS','COMMAND','COM','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','COMMAND','COM','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
+       "','06:00','AM','CMS','Accounts'"},
       {"no quote with /S", "", 0, 1, "COMMAND.COM",
        "TAPE1,1,\\DOS,COMMAND,COM,03-10-93  ,06:00,AM,925",
        "TAPE1,1,\\DOS,COMMAND,COM,03-10-93  ,06:00,AM,925",
        "TAPE1,1,Weekly,12345678,03-10-93  ,06:00,AM,CMS,Accounts"},
       {"double quote", "\"", 0, 0, "COMMAND.COM",
-       "\"TAPE1\",1,\"\\DOS\",\"COMMAND.COM\",\"03-10-93  \",\"06:00\",\"AM\",925",
-       "\"TAPE1\",1,\"\\DOS\",\"COMMAND.COM\",\"03-10-93  \",\"06:00\",\"AM\",925",
-       "\"TAPE1\",1,\"Weekly\",12345678,\"03-10-93  \",\"06:00\",\"AM\",\"CMS\","
+       "\"TAPE1\",1,\"\\DOS\",\"COMMAND.COM\",\"03-10-93  "
+       "\",\"06:00\",\"AM\",925",
+       "\"TAPE1\",1,\"\\DOS\",\"COMMAND.COM\",\"03-10-93  "
+       "\",\"06:00\",\"AM\",925",
+       "\"TAPE1\",1,\"Weekly\",12345678,\"03-10-93  "
+       "\",\"06:00\",\"AM\",\"CMS\","
        "\"Accounts\""},
       {"/S without a dot", "'", 0, 1, "README",
        "'TAPE1',1,'\\DOS','README','','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','README','','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
+       "','06:00','AM','CMS','Accounts'"},
       {"/S with two dots", "'", 0, 1, "A.B.C",
        "'TAPE1',1,'\\DOS','A','B.C','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','A','B.C','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
+       "','06:00','AM','CMS','Accounts'"},
       {"nothing escaped", "'", 0, 0, "O'NEIL,X",
        "'TAPE1',1,'\\DOS','O'NEIL,X','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','O'NEIL,X','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'"},
+       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
+       "','06:00','AM','CMS','Accounts'"},
       // With /M a file line before the first title starts with an empty
       // header record.
       {"/M", "'", 1, 0, "COMMAND.COM",

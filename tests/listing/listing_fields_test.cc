@@ -57,7 +57,8 @@ TEST(ListingFieldsTest, Kinds) {
       {At({{1, "DOS"}, {20, "<dir>"}, {47, "PM"}}), LineKind::kFile},
       {At({{47, "A"}}), LineKind::kOther},
       // The continuation and end tests come first, whatever else the line is.
-      {At({{1, "Volume # 1 Error 45: Volume not found."}}), LineKind::kEndOfTape},
+      {At({{1, "Volume # 1 Error 45: Volume not found."}}),
+       LineKind::kEndOfTape},
       {FileLine("A", "1", "", "", "AM", "Error 61: Volume is a continuation"),
        LineKind::kContinuation},
   };
@@ -73,12 +74,16 @@ TEST(ListingFieldsTest, VolumeCreatedAndTitleFields) {
     ListingFields expected;
   } cases[] = {
       {"full Volume line",
-       At({{1, "Volume # 12"}, {29, " Weekly set "}, {48, "Serial no."},
+       At({{1, "Volume # 12"},
+           {29, " Weekly set "},
+           {48, "Serial no."},
            {60, "1A2B-3C4D"}}),
        {"12", "Weekly set", "1234", "", "", "", "", ""}},
-      {"number in columns 13 to 14", At({{1, "Volume #"}, {13, "12"}}),
+      {"number in columns 13 to 14",
+       At({{1, "Volume #"}, {13, "12"}}),
        {"1", "", "", "", "", "", "", ""}},
-      {"short Volume line", "Volume # 7   Daily",
+      {"short Volume line",
+       "Volume # 7   Daily",
        {"7", "", "", "", "", "", "", ""}},
       {"Volume line with a long serial",
        At({{1, "Volume # 1"}, {60, "12-34-56-78-90-12-34"}}),
@@ -129,8 +134,8 @@ TEST(ListingFieldsTest, FileFields) {
        FileLine("BIG.DAT", "1,234,567", "03-10-93", "06:00", "PM", "\\"),
        "BIG.DAT", "03-10-93  ", "06:00", "PM", "\\", 1234567},
       {"size with no digits",
-       FileLine("X", "n/a", "03-10-93", "06:00", "PM", "\\"), "X",
-       "03-10-93  ", "06:00", "PM", "\\", 0},
+       FileLine("X", "n/a", "03-10-93", "06:00", "PM", "\\"), "X", "03-10-93  ",
+       "06:00", "PM", "\\", 0},
       {"size above 32 bits kept exact",
        FileLine("HUGE", "9,999,999,999", "03-10-93", "06:00", "PM", "\\"),
        "HUGE", "03-10-93  ", "06:00", "PM", "\\", 9999999999},
@@ -164,7 +169,9 @@ TEST(ListingFieldsTest, FileFields) {
 TEST(ListingFieldsTest, DigitsOnly) {
   EXPECT_EQ(DigitsOnly("1A2B-3C4D"), "1234");
   EXPECT_EQ(DigitsOnly(" , "), "");
-  EXPECT_EQ(DigitsOnly("\xb9" "9"), "9");
+  EXPECT_EQ(DigitsOnly("\xb9"
+                       "9"),
+            "9");
 }
 
 }  // namespace

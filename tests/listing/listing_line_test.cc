@@ -43,7 +43,10 @@ TEST(ListingLineTest, ByteRules) {
       {"zero bytes dropped", std::string("o\0n\0e\r\n\0", 9), {"one", ""}},
       {"trailing spaces removed", "  lead  \r\n   \r\n", {"  lead", ""}},
       {"last line without CR", "one\r\nlast", {"one", "last"}},
-      {"Ctrl-Z first", "\x1a" "one\r\n", {}},
+      {"Ctrl-Z first",
+       "\x1a"
+       "one\r\n",
+       {}},
       {"Ctrl-Z ends the file", "one\r\ntw\x1ao\r\nthree\r\n", {"one", "tw"}},
       {"Ctrl-Z after a line end", "one\r\n\x1a\r\nmore", {"one"}},
       {"CR at the very end", "one\r", {"one"}},

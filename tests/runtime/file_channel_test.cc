@@ -71,8 +71,8 @@ TEST(FileChannelTest, FailuresHaveTheirNumbers) {
     int error;
   } cases[] = {
       {"missing input", [&] { channel.OpenInput("GONE.1"); }, 53},
-      {"input in a missing directory",
-       [&] { channel.OpenInput("NODIR\\T.1"); }, 76},
+      {"input in a missing directory", [&] { channel.OpenInput("NODIR\\T.1"); },
+       76},
       {"output in a missing directory",
        [&] { channel.OpenOutput("NODIR\\T.FIL"); }, 76},
       {"a directory in the way of output",

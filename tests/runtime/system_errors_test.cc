@@ -12,10 +12,10 @@ namespace {
 
 TEST(SystemErrorsTest, EveryNamedFailureHasItsNumber) {
   const std::map<int, int> expected = {
-      {ENOENT, 53}, {ENOTDIR, 76}, {EISDIR, 75},  {EACCES, 75},
-      {EPERM, 75},  {ENOSPC, 61},  {EFBIG, 61},   {EDQUOT, 61},
-      {EMFILE, 67}, {ENFILE, 67},  {EROFS, 70},   {ETXTBSY, 70},
-      {ENAMETOOLONG, 64}, {ENOMEM, 7}, {EIO, 57},
+      {ENOENT, 53},       {ENOTDIR, 76}, {EISDIR, 75}, {EACCES, 75},
+      {EPERM, 75},        {ENOSPC, 61},  {EFBIG, 61},  {EDQUOT, 61},
+      {EMFILE, 67},       {ENFILE, 67},  {EROFS, 70},  {ETXTBSY, 70},
+      {ENAMETOOLONG, 64}, {ENOMEM, 7},   {EIO, 57},
   };
   std::map<int, int> table;
   for (const SystemErrorMapping& row : SystemErrorTable()) {

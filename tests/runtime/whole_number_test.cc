@@ -12,9 +12,8 @@ TEST(WholeNumberTest, RoundsHalfToEven) {
     double value;
     int expected;
   } cases[] = {
-      {2.5, 2},   {3.5, 4},   {3.6, 4},         {-2.5, -2},
-      {-3.5, -4}, {0.49, 0},  {-0.5, 0},        {32767.4, 32767},
-      {-32768, -32768}, {1.5, 2},
+      {2.5, 2},  {3.5, 4},  {3.6, 4},         {-2.5, -2},       {-3.5, -4},
+      {0.49, 0}, {-0.5, 0}, {32767.4, 32767}, {-32768, -32768}, {1.5, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ToInt16(c.value), c.expected) << "value: " << c.value;

@@ -85,13 +85,14 @@ TEST_F(ScreenTest, StatusLinesScrollInsideTheWindowOnly) {
   screen_.Locate(7, 1);
   for (int volume = 1; volume <= 18; ++volume) ShowVolume(volume, "Title", 14);
   std::vector<std::string> rows = Rows(screen_);
-  EXPECT_EQ(rows[1], std::string(20, ' ') + " ║ Kestrix Ver 1.1a Tape Catalogue ║");
+  EXPECT_EQ(rows[1],
+            std::string(20, ' ') + " ║ Kestrix Ver 1.1a Tape Catalogue ║");
   EXPECT_EQ(rows[5], "");
   for (int row = 7; row <= 21; ++row) {
     int volume = row - 7 + 4;
     std::string status = " Working on Volume " + std::to_string(volume);
-    EXPECT_EQ(rows[row - 1], status + std::string(24 - status.size(), ' ') +
-                                 "Title")
+    EXPECT_EQ(rows[row - 1],
+              status + std::string(24 - status.size(), ' ') + "Title")
         << row;
     EXPECT_EQ(screen_.AttributeRuns(row), "17x24 1Ex5 17x51") << row;
   }
@@ -210,8 +211,8 @@ TEST_F(ScreenTest, WaitOfTwoSecondsIs36Ticks) {
   screen_.Wait(10);
   screen_.Bell();
   screen_.Tone(1000, 2);
-  EXPECT_EQ(console_.events, (std::vector<std::string>{
-                                 "wait 36", "wait 182", "bell", "tone 1000 2"}));
+  EXPECT_EQ(console_.events, (std::vector<std::string>{"wait 36", "wait 182",
+                                                       "bell", "tone 1000 2"}));
 }
 
 TEST(Cp437Test, ControlCodesAndHighCodesShowAsTheirGlyphs) {
@@ -219,9 +220,10 @@ TEST(Cp437Test, ControlCodesAndHighCodesShowAsTheirGlyphs) {
     unsigned char code;
     const char* glyph;
   } cases[] = {
-      {0, " "},   {1, "☺"},   {7, "•"},    {10, "◙"},  {13, "♪"},  {26, "→"},
-      {27, "←"},  {32, " "},  {65, "A"},   {127, "⌂"}, {128, "Ç"}, {186, "║"},
-      {201, "╔"}, {205, "═"}, {225, "ß"},  {254, "■"}, {255, "\u00a0"},
+      {0, " "},   {1, "☺"},        {7, "•"},   {10, "◙"},  {13, "♪"},
+      {26, "→"},  {27, "←"},       {32, " "},  {65, "A"},  {127, "⌂"},
+      {128, "Ç"}, {186, "║"},      {201, "╔"}, {205, "═"}, {225, "ß"},
+      {254, "■"}, {255, "\u00a0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Cp437Glyph(c.code), c.glyph) << "code " << int{c.code};

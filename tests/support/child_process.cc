@@ -57,7 +57,8 @@ Child::Child(const std::vector<std::string>& argv,
   signal(SIGPIPE, SIG_DFL);
   if (options.before_exec) options.before_exec();
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   execvp(args[0], args.data());
   std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(errno));
@@ -79,8 +80,8 @@ ChildResult Child::Wait() {
   while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
   }
   pid_ = -1;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status)
-                                    : 128 + WTERMSIG(status);
+  result.status =
+      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = ReadFile(out_file_);
   result.err = ReadFile(err_file_);
   return result;
