@@ -24,25 +24,24 @@ std::string BannerTail() {
 }
 
 void DrawBanner(Screen& screen) {
+  // Code page 437's double-line frame.
+  constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8',
+                 kBottomRight = '\xBC', kBar = '\xCD', kSide = '\xBA';
+  const std::string bars(33, kBar);
+  const std::string side(1, kSide);
   screen.SetColour(15, 1);
   screen.PrintText(kIndent);
-  screen.PrintLine(
-      " \xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-      "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-      "\xBB");
+  screen.PrintLine(" " + std::string(1, kTopLeft) + bars + kTopRight);
   screen.PrintText(kIndent);
-  screen.PrintText(" \xBA Kestrix Ver 1.1a ");
+  screen.PrintText(" " + side + " Kestrix Ver 1.1a ");
   screen.PrintText(BannerTail());
-  screen.PrintLine(" \xBA");
+  screen.PrintLine(" " + side);
   screen.PrintText(kIndent);
-  screen.PrintLine(" \xBA    for Colorado Tape Backup     \xBA");
+  screen.PrintLine(" " + side + "    for Colorado Tape Backup     " + side);
   screen.PrintText(kIndent);
-  screen.PrintLine(" \xBA        February 14, 1994        \xBA");
+  screen.PrintLine(" " + side + "        February 14, 1994        " + side);
   screen.PrintText(kIndent);
-  screen.PrintLine(
-      " \xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-      "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD"
-      "\xBC");
+  screen.PrintLine(" " + std::string(1, kBottomLeft) + bars + kBottomRight);
   screen.PrintLine("");
 }
 
