@@ -50,6 +50,15 @@ bool Fits(const std::string& name, std::string& upper) {
   return true;
 }
 
+// The image is read line by line: a line end in a name or title must not
+// start a line of its own.
+std::string OneLine(std::string text) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 32) c = '_';
+  }
+  return text;
+}
+
 struct Stamp {
   std::string date, time, am_pm;
 };
@@ -92,7 +101,8 @@ bool BackUpDirectory(const fs::path& path, const std::string& tape_path,
                stamp.time.c_str(), stamp.am_pm.c_str());
   std::vector<std::size_t> subdirectories;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].is_directory(failure)) {
+    // Linked directories are not followed: a link may lead back up.
+    if (entries[i].is_directory(failure) && !entries[i].is_symlink(failure)) {
       subdirectories.push_back(i);
       continue;
     }
@@ -163,6 +173,7 @@ bool BackUp(const std::string& directory, const std::string& title,
   fs::path absolute = fs::absolute(directory);
   std::string info = absolute.filename().string();
   if (info.empty()) info = absolute.parent_path().filename().string();
+  info = OneLine(info);
   std::fprintf(out,
                "VOLUME\nINFO %s\nSERIAL %04X-%04X\nCREATED %s %s %s\n"
                "BY Tape Backup\nTITLE %s\n",
@@ -170,7 +181,7 @@ bool BackUp(const std::string& directory, const std::string& title,
                static_cast<unsigned>(std::time(nullptr) >> 16 & 0xFFFF),
                static_cast<unsigned>(std::time(nullptr) & 0xFFFF),
                now.date.c_str(), now.time.c_str(), now.am_pm.c_str(),
-               title.empty() ? info.c_str() : title.c_str());
+               title.empty() ? info.c_str() : OneLine(title).c_str());
   bool ok = BackUpDirectory(directory, "\\", out, error);
   if (std::fclose(out) != 0 && ok) {
     error = "cannot write the tape image " + image;
