@@ -13,7 +13,7 @@ struct Interrupted {
 // were ignored when the program started; SIGPIPE is
 // ignored so a closed output reports an error instead of killing the run.
 // `emergency` runs (async-signal-safely) if a second signal comes before the
-// run has ended.
+// run has ended, and before a crash takes its default course.
 void CatchInterrupts(void (*emergency)());
 
 // The signal that asked the run to end, 0 when none did.

@@ -20,6 +20,12 @@ void OnSignal(int signal) {
   pending_signal = signal;
 }
 
+// A crash still gives the terminal back before the default action.
+void OnCrash(int signal) {
+  if (emergency_restore) emergency_restore();
+  raise(signal);  // the handler was reset to the default on entry
+}
+
 }  // namespace
 
 void CatchInterrupts(void (*emergency)()) {
@@ -38,6 +44,16 @@ void CatchInterrupts(void (*emergency)()) {
     sigaction(signal, &action, nullptr);
   }
   ::signal(SIGPIPE, SIG_IGN);
+#if !defined(__SANITIZE_ADDRESS__)
+  // (A sanitizer reports crashes itself, from handlers of its own.)
+  struct sigaction crash {};
+  crash.sa_handler = OnCrash;
+  sigemptyset(&crash.sa_mask);
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    sigaction(signal, &crash, nullptr);
+  }
+#endif
 }
 
 int PendingInterrupt() { return pending_signal; }

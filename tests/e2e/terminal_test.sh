@@ -11,7 +11,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
 socket=
 failures=0
 cleanup() {
-  for run in run1 run2; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
+  for run in run1 run2 run3; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -115,6 +115,17 @@ case "$(row 24)" in
   AFTER* | "${esc}[39m${esc}[49mAFTER"* | "${esc}[0mAFTER"*) ;;
   *) fail "text after Ctrl-C is not in default colours: $(printf %q "$(row 24)")" ;;
 esac
+
+# --- a crash still gives the terminal back ----------------------------------
+run3="$work/run3"
+mkdir -p "$run3"
+cp "$run2/tape.img" "$run3/tape.img"
+start "$run3" T
+wait_for "$run3/T.2" && row_has 8 " Working on Volume 2"
+pkill -SEGV -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')"
+wait_for "$run3/exit.txt" && row_has 24 AFTER
+[ "$(cat "$run3/exit.txt")" = 139 ] || fail "exit status after a crash: $(cat "$run3/exit.txt")"
+grep -qw icanon "$run3/stty.txt" && grep -qw echo "$run3/stty.txt" || fail "modes after a crash"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
