@@ -93,7 +93,7 @@ class Lister {
  private:
   bool Listing() const { return volume_ == request_.volume; }
   void Emit(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), out_);
+    fwrite_unlocked(bytes.data(), 1, bytes.size(), out_);
   }
   void EmitLine(std::string_view text) {
     Emit(text);
@@ -289,7 +289,8 @@ bool Lister::EmitFile(std::string_view words_after_file, std::string& why) {
   Column(line_, words[4], 2);
   line_ += ' ';
   line_ += directory_;
-  EmitLine(line_);
+  line_ += "\r\n";
+  Emit(line_);
   ++files_;
   bytes_ += size;
   return true;

@@ -6,6 +6,13 @@
 set -u
 bin=$(cd "$1" && pwd)
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
+# Without pseudo terminals (some containers) tmux cannot open a pane at all.
+probe="kestrix-probe-$$"
+if ! tmux -L "$probe" -f /dev/null new-session -d -x 80 -y 25 "sleep 5" 2>/dev/null; then
+  echo "tmux cannot open a terminal here"
+  exit 77
+fi
+tmux -L "$probe" kill-server 2>/dev/null
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
 socket=
