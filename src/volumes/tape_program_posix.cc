@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "runtime/file_name.h"
@@ -35,19 +36,52 @@ struct SpawnSetup {
   }
 };
 
-void WaitFor(pid_t child) {
-  bool stopped = false;
-  for (;;) {
-    int status;
-    if (waitpid(child, &status, 0) == child) break;
-    if (errno != EINTR) break;
-    if (PendingInterrupt() != 0 && !stopped) {
-      kill(child, SIGTERM);
-      stopped = true;
+void OnChildEnded(int) {}
+
+// The signals that end a run, and SIGCHLD, held back from the spawn until
+// the wait: an interrupt that comes in between is then still seen by the
+// wait, which stops the child at once.
+class HeldSignals {
+ public:
+  HeldSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnChildEnded;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCHLD, &action, &saved_child_action_);
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      sigaddset(&held, signal);
+    }
+    sigprocmask(SIG_BLOCK, &held, &saved_mask_);
+  }
+  ~HeldSignals() {
+    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+    sigaction(SIGCHLD, &saved_child_action_, nullptr);
+  }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+  // Waits for the child to end; an interrupt stops it with SIGTERM first.
+  void WaitFor(pid_t child) {
+    bool stopped = false;
+    for (;;) {
+      if (PendingInterrupt() != 0 && !stopped) {
+        kill(child, SIGTERM);
+        stopped = true;
+      }
+      int status;
+      pid_t ended = waitpid(child, &status, WNOHANG);
+      if (ended == child || (ended < 0 && errno != EINTR)) break;
+      // Lets the held signals in, and sleeps until one of them comes.
+      sigsuspend(&saved_mask_);
     }
   }
-  CheckInterrupt();
-}
+
+ private:
+  sigset_t saved_mask_;
+  struct sigaction saved_child_action_ {};
+};
 
 }  // namespace
 
@@ -78,6 +112,7 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing) {
                        const_cast<char*>("/s"),
                        volume_switch.data(),
                        nullptr};
+  HeldSignals held;
   pid_t child;
   int failure = posix_spawnp(&child, "Tape", &setup.actions, &setup.attributes,
                              arguments, environ);
@@ -85,7 +120,8 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing) {
     Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
   close(setup.listing);
   setup.listing = -1;
-  WaitFor(child);
+  held.WaitFor(child);
+  CheckInterrupt();
 }
 
 }  // namespace kestrix
