@@ -18,7 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
 socket=
 failures=0
 cleanup() {
-  for run in run1 run2 run3; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
+  for run in run1 run2 run3 run4; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -133,6 +133,23 @@ pkill -SEGV -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')"
 wait_for "$run3/exit.txt" && row_has 24 AFTER
 [ "$(cat "$run3/exit.txt")" = 139 ] || fail "exit status after a crash: $(cat "$run3/exit.txt")"
 grep -qw icanon "$run3/stty.txt" && grep -qw echo "$run3/stty.txt" || fail "modes after a crash"
+
+# --- a key cuts the 2-second wait short and is left for the shell ---------
+run4="$work/run4"
+mkdir -p "$run4"
+socket="kestrix-test-$$-run4"
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kx \
+  "cd '$run4' && PATH='$bin':\$PATH kestrix a.b; date +%s.%N > ended.txt; \
+   read -r -t 5 key; echo \"\$key\" > key.txt; sleep 600"
+row_has 7 "Illegal Output Filename!" || fail "no output-name message: $(row 7)"
+sleep 0.3
+date +%s.%N >"$run4/pressed.txt"
+tmux -L "$socket" send-keys -t kx x Enter
+wait_for "$run4/key.txt"
+waited=$(awk -v p="$(cat "$run4/pressed.txt")" -v e="$(cat "$run4/ended.txt")" \
+  'BEGIN { print (e - p < 1.0) ? "short" : "long" }')
+[ "$waited" = short ] || fail "the key did not cut the wait short"
+[ "$(cat "$run4/key.txt")" = x ] || fail "the key was not left for the shell: $(cat "$run4/key.txt")"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
