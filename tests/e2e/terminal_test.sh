@@ -124,15 +124,18 @@ case "$(row 24)" in
 esac
 
 # --- a crash still gives the terminal back ----------------------------------
-run3="$work/run3"
-mkdir -p "$run3"
-cp "$run2/tape.img" "$run3/tape.img"
-start "$run3" T
-wait_for "$run3/T.2" && row_has 8 " Working on Volume 2"
-pkill -SEGV -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')"
-wait_for "$run3/exit.txt" && row_has 24 AFTER
-[ "$(cat "$run3/exit.txt")" = 139 ] || fail "exit status after a crash: $(cat "$run3/exit.txt")"
-grep -qw icanon "$run3/stty.txt" && grep -qw echo "$run3/stty.txt" || fail "modes after a crash"
+# (A sanitizer build reports crashes its own way.)
+if ! ldd "$bin/kestrix" 2>/dev/null | grep -q libasan; then
+  run3="$work/run3"
+  mkdir -p "$run3"
+  cp "$run2/tape.img" "$run3/tape.img"
+  start "$run3" T
+  wait_for "$run3/T.2" && row_has 8 " Working on Volume 2"
+  pkill -SEGV -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')"
+  wait_for "$run3/exit.txt" && row_has 24 AFTER
+  [ "$(cat "$run3/exit.txt")" = 139 ] || fail "exit status after a crash: $(cat "$run3/exit.txt")"
+  grep -qw icanon "$run3/stty.txt" && grep -qw echo "$run3/stty.txt" || fail "modes after a crash"
+fi
 
 # --- a key cuts the 2-second wait short and is left for the shell ---------
 run4="$work/run4"
