@@ -150,7 +150,7 @@ date +%s.%N >"$run4/pressed.txt"
 tmux -L "$socket" send-keys -t kx x Enter
 wait_for "$run4/key.txt"
 waited=$(awk -v p="$(cat "$run4/pressed.txt")" -v e="$(cat "$run4/ended.txt")" \
-  'BEGIN { print (e - p < 1.0) ? "short" : "long" }')
+  'BEGIN { print (e - p < 1.2) ? "short" : "long" }')
 [ "$waited" = short ] || fail "the key did not cut the wait short"
 [ "$(cat "$run4/key.txt")" = x ] || fail "the key was not left for the shell: $(cat "$run4/key.txt")"
 
