@@ -12,6 +12,7 @@
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
 #include "listing/listing_line.h"
+#include "listing_conversion.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {
@@ -39,7 +40,7 @@ std::string MakeListing(const fs::path& directory) {
   return name;
 }
 
-void ConvertListing(benchmark::State& state) {
+void ConvertGeneratedListing(benchmark::State& state) {
   fs::path directory = fs::temp_directory_path() / "kestrix-bench";
   fs::create_directories(directory);
   std::string listing = MakeListing(directory);
@@ -57,26 +58,8 @@ void ConvertListing(benchmark::State& state) {
     writer.OpenOutputs();
     FileChannel& input = channels[kListingChannel];
     input.OpenInput("BENCH.1");
-    while (!AtEndOfListing(input)) {
-      std::string_view text = ReadListingLine(input, line);
-      switch (ClassifyLine(text)) {
-        case LineKind::kVolume:
-          TakeVolumeFields(text, fields);
-          break;
-        case LineKind::kCreated:
-          TakeCreatedFields(text, fields);
-          break;
-        case LineKind::kTitle:
-          TakeTitle(text, fields);
-          writer.OnTitleLine(fields);
-          break;
-        case LineKind::kFile:
-          writer.OnFileLine(fields, TakeFileFields(text));
-          break;
-        default:
-          break;
-      }
-    }
+    ConvertListing(input, writer, fields, line,
+                   [](std::string_view, LineKind) {});
     input.Close();
     writer.CloseOutputs();
   }
@@ -87,7 +70,7 @@ void ConvertListing(benchmark::State& state) {
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(directory);
 }
-BENCHMARK(ConvertListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertGeneratedListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kestrix

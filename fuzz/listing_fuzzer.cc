@@ -11,6 +11,7 @@
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
 #include "listing/listing_line.h"
+#include "listing_conversion.h"
 #include "runtime/file_channel.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
@@ -80,34 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     writer.OpenOutputs();
     FileChannel& listing = channels[kListingChannel];
     listing.OpenInput(listing_name);
-    while (!AtEndOfListing(listing)) {
-      std::string_view text = ReadListingLine(listing, line);
-      Check(text.size() <= kMaxTextLength, "line over 32,767 characters");
-      Check(text.find('\0') == text.npos, "zero byte in a line");
-      Check(text.find('\r') == text.npos, "carriage return in a line");
-      Check(text.find('\x1a') == text.npos, "Ctrl-Z in a line");
-      Check(text.empty() || text.back() != ' ', "trailing space in a line");
-      text_read += text.size();
-      Check(text_read <= readable, "read past Ctrl-Z");
-      switch (ClassifyLine(text)) {
-        case LineKind::kVolume:
-          TakeVolumeFields(text, fields);
-          break;
-        case LineKind::kCreated:
-          TakeCreatedFields(text, fields);
-          break;
-        case LineKind::kTitle:
-          TakeTitle(text, fields);
-          writer.OnTitleLine(fields);
-          break;
-        case LineKind::kFile:
-          writer.OnFileLine(fields, TakeFileFields(text));
-          ++file_lines;
-          break;
-        default:
-          break;
-      }
-    }
+    file_lines = ConvertListing(
+        listing, writer, fields, line, [&](std::string_view text, LineKind) {
+          Check(text.size() <= kMaxTextLength, "line over 32,767 characters");
+          Check(text.find('\0') == text.npos, "zero byte in a line");
+          Check(text.find('\r') == text.npos, "carriage return in a line");
+          Check(text.find('\x1a') == text.npos, "Ctrl-Z in a line");
+          Check(text.empty() || text.back() != ' ', "trailing space in a line");
+          text_read += text.size();
+          Check(text_read <= readable, "read past Ctrl-Z");
+        });
     writer.CloseOutputs();
     channels.CloseAll();
   } catch (const RunError& error) {
