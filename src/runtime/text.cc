@@ -1,6 +1,5 @@
 #include "runtime/text.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -138,7 +137,6 @@ double NumberFromText(std::string_view t) {
     first = false;
   }
   if (!mantissa_digits) return 0;
-  errno = 0;
   double value = std::strtod(clean.c_str(), nullptr);
   if (std::isinf(value)) Raise(kOverflow);
   return value;

@@ -60,6 +60,10 @@ WrittenFiles Write(const RunSettings& settings, std::string_view name) {
   return {files["TAPE1.FIL"], files["TAPE1.HED"], hed_exists};
 }
 
+// The header record of VolumeOne with the apostrophe as quote character.
+const std::string kApostropheHeader =
+    "'TAPE1',1,'Weekly',12345678,'03-10-93  ','06:00','AM','CMS','Accounts'";
+
 TEST(CatalogueWriterTest, RecordLayouts) {
   struct Case {
     const char* what;
@@ -71,13 +75,11 @@ TEST(CatalogueWriterTest, RecordLayouts) {
       {"apostrophe", "'", 0, 0, "COMMAND.COM",
        "'TAPE1',1,'\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','COMMAND.COM','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
-       "','06:00','AM','CMS','Accounts'"},
+       kApostropheHeader},
       {"worked example with /S", "'", 0, 1, "COMMAND.COM",
        "'TAPE1',1,'\\DOS','COMMAND','COM','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','COMMAND','COM','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
-       "','06:00','AM','CMS','Accounts'"},
+       kApostropheHeader},
       {"no quote with /S", "", 0, 1, "COMMAND.COM",
        "TAPE1,1,\\DOS,COMMAND,COM,03-10-93  ,06:00,AM,925",
        "TAPE1,1,\\DOS,COMMAND,COM,03-10-93  ,06:00,AM,925",
@@ -93,18 +95,15 @@ TEST(CatalogueWriterTest, RecordLayouts) {
       {"/S without a dot", "'", 0, 1, "README",
        "'TAPE1',1,'\\DOS','README','','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','README','','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
-       "','06:00','AM','CMS','Accounts'"},
+       kApostropheHeader},
       {"/S with two dots", "'", 0, 1, "A.B.C",
        "'TAPE1',1,'\\DOS','A','B.C','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','A','B.C','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
-       "','06:00','AM','CMS','Accounts'"},
+       kApostropheHeader},
       {"nothing escaped", "'", 0, 0, "O'NEIL,X",
        "'TAPE1',1,'\\DOS','O'NEIL,X','03-10-93  ','06:00','AM',925",
        "'TAPE1',1,'\\DOS','O'NEIL,X','03-10-93  ','06:00','AM',925",
-       "'TAPE1',1,'Weekly',12345678,'03-10-93  "
-       "','06:00','AM','CMS','Accounts'"},
+       kApostropheHeader},
       // With /M a file line before the first title starts with an empty
       // header record.
       {"/M", "'", 1, 0, "COMMAND.COM",
