@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     }
     if (std::fflush(stdout) != 0) return 1;
     if (!listed) {
-      std::fprintf(stderr, "Tape: %s\n", error.c_str());
+      // Each message on a row of its own, as the console shows it.
+      std::fprintf(stderr, "\r\nTape: %s\r\n", error.c_str());
       return 1;
     }
     return 0;

@@ -25,7 +25,10 @@ Separators PrepareSeparators(std::string_view quote_char) {
 }
 
 void CatalogueWriter::OpenOutputs() {
-  channels_[kCatalogueChannel].OpenOutput(settings_.TapeName + ".FIL");
+  // The lock on the catalogue file keeps a second run with the same tape
+  // name from writing into this one's files.
+  channels_[kCatalogueChannel].OpenOutput(settings_.TapeName + ".FIL",
+                                          FileChannel::Lock::kExclusive);
   if (settings_.Merge == 0) {
     channels_[kHeaderChannel].OpenOutput(settings_.TapeName + ".HED");
   }

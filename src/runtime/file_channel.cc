@@ -1,6 +1,7 @@
 #include "runtime/file_channel.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstring>
 
 #include "runtime/file_name.h"
+#include "runtime/interrupt.h"
+#include "runtime/open_file_posix.h"
 #include "runtime/run_error.h"
 #include "runtime/system_errors.h"
 
@@ -17,8 +20,7 @@ FileChannel::~FileChannel() { Abandon(); }
 
 void FileChannel::OpenInput(std::string_view name) {
   std::string path = SystemFileName(name);
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseSystemError(errno, path);
+  int fd = OpenFile(path, O_RDONLY);
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
@@ -32,10 +34,29 @@ void FileChannel::OpenInput(std::string_view name) {
   begin_ = end_ = 0;
 }
 
-void FileChannel::OpenOutput(std::string_view name) {
+void FileChannel::OpenOutput(std::string_view name, Lock lock) {
   std::string path = SystemFileName(name);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) RaiseSystemError(errno, path);
+  if (lock == Lock::kNone) {
+    int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+    Adopt(fd, std::move(path));
+    return;
+  }
+  // Emptied only once the lock is held: a second run must not touch the
+  // file of the run that holds it.
+  int fd = OpenFile(path, O_WRONLY | O_CREAT);
+  int locked;
+  do {
+    locked = flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 || ftruncate(fd, 0) != 0) {
+    int failure = errno;
+    close(fd);
+    RaiseSystemError(failure, path);
+  }
+  Adopt(fd, std::move(path));
+}
+
+void FileChannel::Adopt(int fd, std::string path) {
   Abandon();
   fd_ = fd;
   output_ = true;
@@ -46,9 +67,11 @@ void FileChannel::OpenOutput(std::string_view name) {
 std::string_view FileChannel::Buffered() {
   if (begin_ == end_ && fd_ >= 0 && !output_) {
     ssize_t got;
-    do {
+    for (;;) {
       got = read(fd_, input_.get(), kInputBufferSize);
-    } while (got < 0 && errno == EINTR);
+      if (got >= 0 || errno != EINTR) break;
+      CheckInterrupt();
+    }
     if (got < 0) RaiseSystemError(errno, name_);
     begin_ = 0;
     end_ = static_cast<std::size_t>(got);

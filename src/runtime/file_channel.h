@@ -23,8 +23,12 @@ class FileChannel {
 
   // Opens an existing file; error 53 when it is missing.
   void OpenInput(std::string_view name);
-  // Creates the file, or empties it when it exists.
-  void OpenOutput(std::string_view name);
+  enum class Lock { kNone, kExclusive };
+  // Creates the file, or empties it when it exists. With kExclusive the
+  // file is locked first, for as long as the channel stays open; when
+  // another process holds the lock the file is left as it is and the
+  // failure is error 70.
+  void OpenOutput(std::string_view name, Lock lock = Lock::kNone);
   bool IsOpen() const { return fd_ >= 0; }
 
   // Input: the bytes read but not yet taken, refilled when all were taken.
@@ -43,6 +47,7 @@ class FileChannel {
   void Abandon();
 
  private:
+  void Adopt(int fd, std::string path);
   void WriteOut(const char* data, std::size_t size);
 
   int fd_ = -1;

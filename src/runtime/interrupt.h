@@ -1,5 +1,7 @@
 // Interrupts (Ctrl-C, a hang-up, a termination request) end the run at the
-// next safe point, so the files are closed and the terminal is given back.
+// next safe point, so the records converted so far are written out, the
+// files are closed and the terminal is given back. No number of signals
+// throws records away; a run that must stop at once still has SIGKILL.
 #ifndef KESTRIX_RUNTIME_INTERRUPT_H_
 #define KESTRIX_RUNTIME_INTERRUPT_H_
 
@@ -10,14 +12,19 @@ struct Interrupted {
 };
 
 // Catches SIGINT, SIGTERM, SIGHUP and SIGQUIT from here on, unless they
-// were ignored when the program started; SIGPIPE is
-// ignored so a closed output reports an error instead of killing the run.
-// `emergency` runs (async-signal-safely) if a second signal comes before the
-// run has ended, and before a crash takes its default course.
+// were ignored when the program started (they then stay ignored, for the
+// tape program too). SIGPIPE and SIGXFSZ are ignored, so a closed output or
+// the file-size limit is reported as an error instead of killing the run.
+// `emergency` runs (async-signal-safely) before a crash takes its default
+// course.
 void CatchInterrupts(void (*emergency)());
 
 // The signal that asked the run to end, 0 when none did.
 int PendingInterrupt();
+
+// True once a second interrupt has come: whatever is being waited for is
+// not worth waiting for any longer.
+bool InterruptedAgain();
 
 // Throws Interrupted when a signal is pending.
 void CheckInterrupt();

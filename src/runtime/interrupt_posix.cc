@@ -4,24 +4,24 @@
 #include <initializer_list>
 
 #include "runtime/interrupt.h"
+#include "runtime/interrupt_posix.h"
 
 namespace kestrix {
 namespace {
 
 volatile sig_atomic_t pending_signal = 0;
+volatile sig_atomic_t interrupt_count = 0;
 void (*emergency_restore)() = nullptr;
+sigset_t startup_mask;
 
 void OnSignal(int signal) {
-  if (pending_signal != 0) {
-    // Asked twice: the run is stuck somewhere, so leave now.
-    if (emergency_restore) emergency_restore();
-    _exit(128 + signal);
-  }
-  pending_signal = signal;
+  // The first signal decides how the run ends; later ones only hurry it.
+  if (pending_signal == 0) pending_signal = signal;
+  if (interrupt_count < 2) interrupt_count = interrupt_count + 1;
 }
 
 // A crash still gives the terminal back before the default action.
-void OnCrash(int signal) {
+[[maybe_unused]] void OnCrash(int signal) {
   if (emergency_restore) emergency_restore();
   raise(signal);  // the handler was reset to the default on entry
 }
@@ -30,20 +30,23 @@ void OnCrash(int signal) {
 
 void CatchInterrupts(void (*emergency)()) {
   emergency_restore = emergency;
+  sigprocmask(SIG_SETMASK, nullptr, &startup_mask);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  // No SA_RESTART: a wait for the tape program must wake up to notice.
+  // No SA_RESTART: a wait for the tape program or a blocked open must wake
+  // up to notice.
   action.sa_flags = 0;
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    // A signal ignored when the program starts (a background job of a
-    // shell without job control) stays ignored.
+  for (int signal : kInterruptSignals) {
+    // A signal ignored when the program starts (under nohup, or a
+    // background job of a shell without job control) stays ignored.
     struct sigaction before {};
     sigaction(signal, nullptr, &before);
     if (before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
 #if !defined(__SANITIZE_ADDRESS__)
   // (A sanitizer reports crashes itself, from handlers of its own.)
   struct sigaction crash {};
@@ -58,9 +61,13 @@ void CatchInterrupts(void (*emergency)()) {
 
 int PendingInterrupt() { return pending_signal; }
 
+bool InterruptedAgain() { return interrupt_count >= 2; }
+
 void CheckInterrupt() {
   if (pending_signal != 0) throw Interrupted{pending_signal};
 }
+
+const sigset_t& StartupSignalMask() { return startup_mask; }
 
 void EndBySignal(int signal) {
   ::signal(signal, SIG_DFL);

@@ -14,6 +14,7 @@ constexpr SystemErrorMapping kTable[] = {
     {ENOENT, kFileNotFound},
     {ENOTDIR, kPathNotFound},
     {EISDIR, kPathFileAccessError},
+    {ELOOP, kPathFileAccessError},  // a link where a file must go
     {EACCES, kPathFileAccessError},
     {EPERM, kPathFileAccessError},
     {ENOSPC, kDiskFull},
@@ -23,6 +24,7 @@ constexpr SystemErrorMapping kTable[] = {
     {ENFILE, kTooManyFiles},
     {EROFS, kPermissionDenied},
     {ETXTBSY, kPermissionDenied},
+    {EWOULDBLOCK, kPermissionDenied},  // a lock another run holds
     {ENAMETOOLONG, kBadFileName},
     {ENOMEM, kOutOfMemory},
     {EIO, kDeviceIoError},

@@ -22,6 +22,10 @@ class Console {
   virtual void Wait(int ticks) = 0;
   // Another program may have written to the terminal: draw it all anew.
   virtual void Overwritten() = 0;
+  // Another program is about to run, and may ask the user something: the
+  // terminal goes back to the modes the user had until Reclaim.
+  virtual void Lend() {}
+  virtual void Reclaim() {}
   // Last call: shows the final screen and gives the terminal back. False
   // when that output could not be written.
   virtual bool Close(const Screen& screen) = 0;

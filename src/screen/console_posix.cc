@@ -30,6 +30,9 @@ struct SavedTerminal {
 };
 SavedTerminal saved_terminal;
 volatile sig_atomic_t redraw_after_stop = 0;
+// While the tape program runs the terminal is in the user's modes, also
+// after a stop and continue.
+volatile sig_atomic_t terminal_lent = 0;
 
 constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h";
 
@@ -55,7 +58,8 @@ void OnStop(int) {
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
-  tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.running);
+  tcsetattr(saved_terminal.fd, TCSANOW,
+            terminal_lent ? &saved_terminal.modes : &saved_terminal.running);
   redraw_after_stop = 1;
   errno = saved_errno;
 }
@@ -85,14 +89,19 @@ void WaitTicks(int ticks) {
   }
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+enum class Written { kAll, kFailed, kTerminalGone };
+
+Written WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = write(fd, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    // A hung-up terminal answers EIO: the user has gone, which is no
+    // failure of the run's.
+    if (put < 0 && errno == EIO) return Written::kTerminalGone;
+    if (put <= 0) return Written::kFailed;
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
-  return true;
+  return Written::kAll;
 }
 
 // DOS colours count blue, green, red from bit 0; ANSI counts red first.
@@ -130,12 +139,20 @@ class TerminalConsole : public Console {
   }
 
   void Present(const Screen& screen) override {
+    if (gone_) return;
     std::string out;
     if (redraw_after_stop) {
       redraw_after_stop = 0;
       Overwritten();
     }
-    if (!drawn_valid_) out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    if (!cleared_) {
+      out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+      cleared_ = true;
+    } else if (!drawn_valid_) {
+      // Every cell is drawn again over what is there, row by row: clearing
+      // first would leave the rows blank meanwhile on a slow line.
+      out += "\x1b[?25l";
+    }
     int at_row = 0;
     int at_column = 0;
     int attribute = -1;
@@ -160,17 +177,17 @@ class TerminalConsole : public Console {
       }
     }
     drawn_valid_ = true;
-    WriteAll(STDOUT_FILENO, out);
+    Write(out);
   }
 
   void Bell() override {
     double left = tone_ends_ - Now();
     if (left > 0) poll(nullptr, 0, static_cast<int>(left * 1000) + 1);
-    WriteAll(STDOUT_FILENO, "\a");
+    Write("\a");
   }
 
   void Tone(int, int ticks) override {
-    WriteAll(STDOUT_FILENO, "\a");
+    Write("\a");
     tone_ends_ = Now() + ticks / kTicksPerSecond;
   }
 
@@ -178,12 +195,26 @@ class TerminalConsole : public Console {
 
   void Overwritten() override { drawn_valid_ = false; }
 
+  void Lend() override {
+    terminal_lent = 1;
+    if (saved_terminal.fd >= 0) {
+      tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
+    }
+  }
+
+  void Reclaim() override {
+    terminal_lent = 0;
+    if (saved_terminal.fd >= 0) {
+      tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.running);
+    }
+  }
+
   bool Close(const Screen& screen) override {
     Present(screen);
     int column = screen.Column() > kColumns ? kColumns : screen.Column();
     std::string out = "\x1b[" + std::to_string(screen.Row()) + ';' +
                       std::to_string(column) + 'H' + kGiveBack;
-    bool written = WriteAll(STDOUT_FILENO, out);
+    bool written = Write(out);
     if (saved_terminal.fd >= 0) {
       tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
       signal(SIGTSTP, SIG_DFL);
@@ -193,8 +224,19 @@ class TerminalConsole : public Console {
   }
 
  private:
+  // False only when the terminal refused the bytes; once it has gone
+  // nothing more is drawn.
+  bool Write(std::string_view bytes) {
+    if (gone_) return true;
+    Written written = WriteAll(STDOUT_FILENO, bytes);
+    if (written == Written::kTerminalGone) gone_ = true;
+    return written != Written::kFailed;
+  }
+
   std::array<std::array<Cell, kColumns>, kRows> drawn_{};
+  bool cleared_ = false;
   bool drawn_valid_ = false;
+  bool gone_ = false;
   double tone_ends_ = 0;
 };
 
@@ -206,7 +248,7 @@ class TranscriptConsole : public Console {
   void Wait(int ticks) override { WaitTicks(ticks); }
   void Overwritten() override {}
   bool Close(const Screen& screen) override {
-    return WriteAll(STDOUT_FILENO, screen.Dump());
+    return WriteAll(STDOUT_FILENO, screen.Dump()) != Written::kFailed;
   }
 };
 

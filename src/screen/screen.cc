@@ -120,6 +120,60 @@ void Screen::Redraw() {
   Present();
 }
 
+void Screen::LendConsole() { console_.Lend(); }
+
+void Screen::ReclaimConsole() { console_.Reclaim(); }
+
+void Screen::ShowProgramOutput(std::string_view bytes) {
+  constexpr char kBellChar = 7, kBackspace = 8, kTab = 9, kLineFeed = 10,
+                 kCarriageReturn = 13;
+  for (char c : bytes) {
+    // The original console moves on at once after column 80; the cursor
+    // this program leaves may still be waiting past it.
+    if (column_ > kColumns) {
+      column_ = 1;
+      NextConsoleRow();
+    }
+    switch (c) {
+      case kBellChar:
+        Bell();
+        break;
+      case kBackspace:
+        if (column_ > 1) --column_;
+        break;
+      case kTab:
+        do {
+          cells_[row_ - 1][column_ - 1].character = ' ';
+          ++column_;
+        } while ((column_ - 1) % 8 != 0 && column_ <= kColumns);
+        break;
+      case kLineFeed:
+        NextConsoleRow();
+        break;
+      case kCarriageReturn:
+        column_ = 1;
+        break;
+      default:
+        cells_[row_ - 1][column_ - 1].character = static_cast<unsigned char>(c);
+        ++column_;
+    }
+  }
+  if (column_ > kColumns) {
+    column_ = 1;
+    NextConsoleRow();
+  }
+}
+
+void Screen::NextConsoleRow() {
+  if (row_ < kRows) {
+    ++row_;
+    return;
+  }
+  unsigned char attribute = cells_[row_ - 1][column_ - 1].attribute;
+  for (int row = 1; row < kRows; ++row) cells_[row - 1] = cells_[row];
+  cells_[kRows - 1].fill(Cell{' ', attribute});
+}
+
 std::string Screen::Dump() const {
   std::string out;
   for (const auto& row : cells_) {

@@ -48,6 +48,20 @@ class Screen {
   void Present();
   // Another program had the terminal: what the user sees may be anything.
   void Redraw();
+  // The terminal in the user's own modes while another program runs.
+  void LendConsole();
+  void ReclaimConsole();
+
+  // What another program writes to the console, shown the way the original
+  // console shows it: each character at the cursor into its cell, keeping
+  // the cell's colour; past column 80 on to the next row; CR to column 1,
+  // LF one row down, BS one column back, BEL rings, TAB on to the next
+  // multiple of 8 columns; other control codes as their glyphs. Below row 25
+  // the whole screen scrolls, whatever the text window, the new bottom row
+  // taking the colour of the cell under the cursor.
+  void ShowProgramOutput(std::string_view bytes);
+  // The cursor below the text window, where another program may leave it.
+  bool CursorBelowWindow() const { return row_ > bottom_; }
 
   const Cell& At(int row, int column) const {
     return cells_[row - 1][column - 1];
@@ -67,6 +81,7 @@ class Screen {
  private:
   void NextRow();
   void ScrollWindow();
+  void NextConsoleRow();
 
   Console& console_;
   std::array<std::array<Cell, kColumns>, kRows> cells_{};

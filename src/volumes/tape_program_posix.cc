@@ -1,15 +1,18 @@
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <initializer_list>
 #include <string>
 
 #include "runtime/file_name.h"
 #include "runtime/interrupt.h"
+#include "runtime/interrupt_posix.h"
+#include "runtime/open_file_posix.h"
 #include "runtime/run_error.h"
 #include "runtime/system_errors.h"
 #include "volumes/tape_program.h"
@@ -19,10 +22,13 @@ extern char** environ;
 namespace kestrix {
 namespace {
 
-// Closes the descriptor and releases the spawn settings however the call
-// is left.
+// How long a tape program asked to stop may take before it is killed.
+constexpr double kGraceSeconds = 2.0;
+
+// The descriptors and spawn settings, released however the call is left.
 struct SpawnSetup {
   int listing = -1;
+  int output[2] = {-1, -1};  // the tape program's standard error
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   SpawnSetup() {
@@ -30,17 +36,28 @@ struct SpawnSetup {
     posix_spawnattr_init(&attributes);
   }
   ~SpawnSetup() {
-    if (listing >= 0) close(listing);
+    for (int fd : {listing, output[0], output[1]}) {
+      if (fd >= 0) close(fd);
+    }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
   }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
 void OnChildEnded(int) {}
 
-// The signals that end a run, and SIGCHLD, held back from the spawn until
-// the wait: an interrupt that comes in between is then still seen by the
-// wait, which stops the child at once.
+double Now() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// The signals that end a run, SIGCHLD, and those that ask for the screen to
+// be drawn again, held back from the spawn until the wait: one that comes
+// in between is still seen by the wait, which acts on it at once. When the
+// hold ends, whatever came meanwhile is handled.
 class HeldSignals {
  public:
   HeldSignals() {
@@ -50,7 +67,8 @@ class HeldSignals {
     sigaction(SIGCHLD, &action, &saved_child_action_);
     sigset_t held;
     sigemptyset(&held);
-    for (int signal : {SIGCHLD, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signal : kInterruptSignals) sigaddset(&held, signal);
+    for (int signal : {SIGCHLD, SIGTSTP, SIGCONT, SIGWINCH}) {
       sigaddset(&held, signal);
     }
     sigprocmask(SIG_BLOCK, &held, &saved_mask_);
@@ -62,47 +80,151 @@ class HeldSignals {
   HeldSignals(const HeldSignals&) = delete;
   HeldSignals& operator=(const HeldSignals&) = delete;
 
-  // Waits for the child to end; an interrupt stops it with SIGTERM first.
-  void WaitFor(pid_t child) {
-    bool stopped = false;
-    for (;;) {
-      if (PendingInterrupt() != 0 && !stopped) {
-        kill(child, SIGTERM);
-        stopped = true;
-      }
-      int status;
-      pid_t ended = waitpid(child, &status, WNOHANG);
-      if (ended == child || (ended < 0 && errno != EINTR)) break;
-      // Lets the held signals in, and sleeps until one of them comes.
-      sigsuspend(&saved_mask_);
-    }
-  }
+  const sigset_t& saved_mask() const { return saved_mask_; }
 
  private:
   sigset_t saved_mask_;
   struct sigaction saved_child_action_ {};
 };
 
+// The running tape program: its output passed on, its end waited for, and
+// stopped when the run is interrupted. Owns the reading end of its output.
+class RunningProgram {
+ public:
+  RunningProgram(pid_t pid, bool own_group, int output,
+                 TapeProgramWatcher& watcher)
+      : pid_(pid), own_group_(own_group), output_(output), watcher_(watcher) {}
+  ~RunningProgram() {
+    if (output_ >= 0) close(output_);
+    // Left early: the program is not left running behind the run's back.
+    if (!ended_) {
+      Signal(SIGKILL);
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  // Returns the status waitpid gave.
+  int WaitFor(const HeldSignals& held) {
+    for (;;) {
+      StopIfAsked();
+      int status;
+      pid_t ended = waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_ || (ended < 0 && errno != EINTR)) {
+        ended_ = true;
+        PassOutputOn();
+        return ended == pid_ ? status : 0;
+      }
+      PassOutputOn();
+      Sleep(held);
+      watcher_.OnWake();
+    }
+  }
+
+  bool Signalled() const { return signalled_; }
+
+ private:
+  // SIGTERM on the first interrupt; SIGKILL when the program has not ended
+  // in the grace period or the user asked again.
+  void StopIfAsked() {
+    if (PendingInterrupt() == 0) return;
+    if (!signalled_) {
+      Signal(SIGTERM);
+      signalled_ = true;
+      kill_at_ = Now() + kGraceSeconds;
+    }
+    if (!killed_ && (InterruptedAgain() || Now() >= kill_at_)) {
+      Signal(SIGKILL);
+      killed_ = true;
+    }
+  }
+
+  // A tape program in a group of its own is stopped with everything it
+  // started; otherwise only the program itself can be reached.
+  void Signal(int signal) { kill(own_group_ ? -pid_ : pid_, signal); }
+
+  // Until a held signal comes, the output has something to read, or the
+  // grace period is over.
+  void Sleep(const HeldSignals& held) {
+    pollfd watched{output_, POLLIN, 0};
+    timespec timeout{};
+    timespec* until = nullptr;
+    if (signalled_ && !killed_) {
+      double left = kill_at_ - Now();
+      if (left < 0) left = 0;
+      timeout.tv_sec = static_cast<time_t>(left);
+      timeout.tv_nsec = static_cast<long>((left - timeout.tv_sec) * 1e9);
+      until = &timeout;
+    }
+    ppoll(&watched, 1, until, &held.saved_mask());
+  }
+
+  // Everything the program has written so far. At the end of the output
+  // the descriptor is closed, which leaves it out of the poll.
+  void PassOutputOn() {
+    char bytes[4096];
+    while (output_ >= 0) {
+      ssize_t got = read(output_, bytes, sizeof bytes);
+      if (got > 0) {
+        watcher_.OnOutput(std::string_view(bytes, got));
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EAGAIN) return;
+      close(output_);
+      output_ = -1;
+    }
+  }
+
+  pid_t pid_;
+  bool own_group_;
+  int output_;
+  TapeProgramWatcher& watcher_;
+  bool ended_ = false;
+  bool signalled_ = false;
+  bool killed_ = false;
+  double kill_at_ = 0;
+};
+
 }  // namespace
 
-void RunTapeProgram(std::string_view volume_text, std::string_view listing) {
+void RunTapeProgram(std::string_view volume_text, std::string_view listing,
+                    TapeProgramWatcher& watcher) {
   std::string path = SystemFileName(listing);
   SpawnSetup setup;
-  setup.listing =
-      open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (setup.listing < 0) RaiseSystemError(errno, path);
+  setup.listing = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (pipe2(setup.output, O_CLOEXEC) != 0) {
+    int failure = errno;
+    unlink(path.c_str());
+    RaiseSystemError(failure, path);
+  }
+  fcntl(setup.output[0], F_SETFL, O_NONBLOCK);
   posix_spawn_file_actions_adddup2(&setup.actions, setup.listing,
                                    STDOUT_FILENO);
-  // The program starts with the usual signal handling, whatever this one
-  // has set for itself.
-  sigset_t all;
-  sigfillset(&all);
-  posix_spawnattr_setsigdefault(&setup.attributes, &all);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&setup.attributes, &none);
-  posix_spawnattr_setflags(&setup.attributes,
-                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_adddup2(&setup.actions, setup.output[1],
+                                   STDERR_FILENO);
+  // The program gets what the user set: signals ignored then stay ignored
+  // (under nohup a hang-up must not cut a listing short), and the mask is
+  // the one this program started with. Only what this program changed for
+  // itself goes back to the default.
+  sigset_t changed;
+  sigemptyset(&changed);
+  sigaddset(&changed, SIGPIPE);
+  sigaddset(&changed, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&setup.attributes, &changed);
+  posix_spawnattr_setsigmask(&setup.attributes, &StartupSignalMask());
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  // A program that reads the terminal must stay in the terminal's
+  // foreground group, with this one; otherwise it gets a group of its own,
+  // so that stopping it stops everything it started.
+  bool own_group = isatty(STDIN_FILENO) == 0;
+  if (own_group) {
+    flags |= POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+  }
+  posix_spawnattr_setflags(&setup.attributes, flags);
 
   std::string volume_switch = "/v=" + std::string(volume_text);
   char* arguments[] = {const_cast<char*>("Tape"),
@@ -112,16 +234,31 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing) {
                        const_cast<char*>("/s"),
                        volume_switch.data(),
                        nullptr};
-  HeldSignals held;
-  pid_t child;
-  int failure = posix_spawnp(&child, "Tape", &setup.actions, &setup.attributes,
-                             arguments, environ);
-  if (failure != 0)
-    Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
-  close(setup.listing);
-  setup.listing = -1;
-  held.WaitFor(child);
+  int status = 0;
+  bool signalled = false;
+  {
+    HeldSignals held;
+    pid_t child;
+    int failure = posix_spawnp(&child, "Tape", &setup.actions,
+                               &setup.attributes, arguments, environ);
+    if (failure != 0) {
+      // No listing was ever written: none is left behind.
+      unlink(path.c_str());
+      Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
+    }
+    close(setup.listing);
+    setup.listing = -1;
+    close(setup.output[1]);
+    setup.output[1] = -1;
+    RunningProgram program(child, own_group, setup.output[0], watcher);
+    setup.output[0] = -1;
+    status = program.WaitFor(held);
+    signalled = program.Signalled();
+  }
+  // The hold is over: an interrupt that came with the program's end (a
+  // Ctrl-C reaches both) has been handled by now.
   CheckInterrupt();
+  if (WIFSIGNALED(status) && !signalled) Raise(kDeviceIoError);
 }
 
 }  // namespace kestrix

@@ -29,6 +29,27 @@ struct Volume {
   int seen = 0;  // a Volume line came
 };
 
+// While the tape program runs: its messages go on the screen as they come,
+// and the terminal is the user's.
+class TapeProgramScreen : public TapeProgramWatcher {
+ public:
+  explicit TapeProgramScreen(Screen& screen) : screen_(screen) {
+    screen_.LendConsole();
+  }
+  ~TapeProgramScreen() { screen_.ReclaimConsole(); }
+  TapeProgramScreen(const TapeProgramScreen&) = delete;
+  TapeProgramScreen& operator=(const TapeProgramScreen&) = delete;
+
+  void OnOutput(std::string_view bytes) override {
+    screen_.ShowProgramOutput(bytes);
+    screen_.Present();
+  }
+  void OnWake() override { screen_.Present(); }
+
+ private:
+  Screen& screen_;
+};
+
 class VolumeLoop {
  public:
   VolumeLoop(RunSettings& settings, Screen& screen, FileChannels& channels)
@@ -85,6 +106,8 @@ void VolumeLoop::Run() {
 }
 
 void VolumeLoop::StartVolume(Volume& volume) {
+  // Once the user has asked the run to end, no volume is begun.
+  CheckInterrupt();
   volume.seen = 0;
   if (settings_.StartVolume > 0) {
     current_volume_ = settings_.StartVolume;
@@ -101,8 +124,14 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kPlainColour);
   volume.listing = settings_.TapeName + "." + volume.text;
   screen_.Present();
-  RunTapeProgram(volume.text, volume.listing);
+  {
+    TapeProgramScreen shown(screen_);
+    RunTapeProgram(volume.text, volume.listing, shown);
+  }
+  // The program may also have written to the terminal itself.
   screen_.Redraw();
+  // Printing goes on from where the program's messages left the cursor.
+  if (screen_.CursorBelowWindow()) screen_.PrintLine("");
 }
 
 VolumeEnd VolumeLoop::ReadListing(Volume& volume) {

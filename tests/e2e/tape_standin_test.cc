@@ -137,8 +137,10 @@ TEST(TapeStandInTest, MissingOrBadImageSaysVolumeNotFound) {
     ChildResult run = Search(c.image, 1);
     EXPECT_EQ(run.status, 1) << c.image;
     EXPECT_EQ(run.out, "Error 45: Volume not found.\r\n") << c.image;
-    EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.image;
+    // On a row of its own on the console, whatever was there before.
+    EXPECT_TRUE(run.err.starts_with("\r\n" + c.message)) << run.err;
+    EXPECT_TRUE(run.err.ends_with("\r\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << c.image;
   }
   ChildResult no_tape = RunChild({"Tape", "Search", "*.*", "/v=1"});
   EXPECT_EQ(no_tape.out, "Error 45: Volume not found.\r\n");

@@ -346,9 +346,10 @@ TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ScreenRows(run.out), Screen({" Working on Volume 1",
                                          "Error # 5  Occurred at line  150"}));
+  // No listing was ever written, so none is left.
   Files left = scratch.Files();
   left.erase("empty");
-  EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}, {"T.1", ""}}));
+  EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
 TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {

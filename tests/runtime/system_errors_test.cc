@@ -15,7 +15,8 @@ TEST(SystemErrorsTest, EveryNamedFailureHasItsNumber) {
       {ENOENT, 53},       {ENOTDIR, 76}, {EISDIR, 75}, {EACCES, 75},
       {EPERM, 75},        {ENOSPC, 61},  {EFBIG, 61},  {EDQUOT, 61},
       {EMFILE, 67},       {ENFILE, 67},  {EROFS, 70},  {ETXTBSY, 70},
-      {ENAMETOOLONG, 64}, {ENOMEM, 7},   {EIO, 57},
+      {ENAMETOOLONG, 64}, {ENOMEM, 7},   {EIO, 57},   {ELOOP, 75},
+      {EWOULDBLOCK, 70},
   };
   std::map<int, int> table;
   for (const SystemErrorMapping& row : SystemErrorTable()) {
@@ -25,7 +26,6 @@ TEST(SystemErrorsTest, EveryNamedFailureHasItsNumber) {
   }
   EXPECT_EQ(table, expected);
   EXPECT_EQ(ErrorForSystemError(EXDEV, "NAME"), 57);
-  EXPECT_EQ(ErrorForSystemError(ELOOP, "NAME"), 57);
 }
 
 TEST(SystemErrorsTest, MissingFileOrMissingDirectory) {
