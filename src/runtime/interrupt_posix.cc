@@ -33,7 +33,10 @@ void CatchInterrupts(void (*emergency)()) {
   sigprocmask(SIG_SETMASK, nullptr, &startup_mask);
   struct sigaction action {};
   action.sa_handler = OnSignal;
+  // One handler at a time: of signals that come together the first taken
+  // (the lowest numbered) is the one the run ends by.
   sigemptyset(&action.sa_mask);
+  for (int signal : kInterruptSignals) sigaddset(&action.sa_mask, signal);
   // No SA_RESTART: a wait for the tape program or a blocked open must wake
   // up to notice.
   action.sa_flags = 0;

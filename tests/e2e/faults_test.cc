@@ -72,28 +72,141 @@ TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
   std::string image = Tape(6, 40);
   Files full = FullRun(image);
   ASSERT_GT(full["T.FIL"].size(), 8000u);
+  // The program itself ignores the limit's signal, whatever it was given.
+  for (auto disposition : {SIG_DFL, SIG_IGN}) {
+    ScratchDir scratch;
+    WriteFile("tape.img", image);
+    ChildResult run = Kestrix({"t"}, [disposition] {
+      signal(SIGXFSZ, disposition);
+      rlimit limit{5000, 5000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> rows = ScreenRows(run.out);
+    ASSERT_EQ(rows.size(), 25u);
+    int volume = 0;
+    for (int row = 7; row <= 22; ++row) {
+      // The report follows the failing volume's row and an empty one.
+      if (rows[row - 1] == "Error # 61  Occurred at line  300") {
+        volume = row - 8;
+      }
+    }
+    ASSERT_GT(volume, 1) << run.out;
+    Files left = Left(scratch);
+    EXPECT_EQ(left["T.FIL"], full["T.FIL"].substr(0, 5000));
+    EXPECT_TRUE(full["T.HED"].starts_with(left["T.HED"]));
+    // The listing being read when the disk filled stays.
+    EXPECT_EQ(left.count("T." + std::to_string(volume)), 1u);
+    EXPECT_EQ(left.size(), 3u);
+  }
+}
+
+// Records that cannot be written out at the very end (the report of
+// another failure done) are a failure of the run all the same: 255.
+TEST(FaultsTest, FilesThatCannotBeFinishedGive255) {
+  // A long tape argument makes the records longer than the listing lines,
+  // so that the catalogue reaches the limit while the listings stay under
+  // it; the second volume's listing goes past it, which stops the tape
+  // program and the run with error 57.
+  const std::string tape_arg = "t" + std::string(99, 'x');
+  std::string image = Tape(1, 8);
+  image += "VOLUME\nTITLE Big\n";
+  for (int f = 1; f <= 40; ++f) {
+    image += "FILE B" + std::to_string(f) + " 1 03-10-93 06:00 PM\n";
+  }
+  Files full;
+  {
+    ScratchDir scratch;
+    WriteFile("tape.img", image);
+    Kestrix({tape_arg, "/v1", "/k"});
+    full = Left(scratch);
+  }
+  ASSERT_GT(full["TXXXXXXX.FIL"].size(), 1024u);
+  ASSERT_LT(full["TXXXXXXX.FIL"].size(), 1536u);
+  ASSERT_LT(full["TXXXXXXX.1"].size(), 1024u);
   ScratchDir scratch;
   WriteFile("tape.img", image);
-  ChildResult run = Kestrix({"t"}, [] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{5000, 5000};
+  ChildResult run = Kestrix({tape_arg}, [] {
+    rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err, "kestrix: could not finish writing the output files\n");
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
-  int volume = 0;
-  for (int row = 7; row <= 22; ++row) {
-    // The report follows the failing volume's row and an empty one.
-    if (rows[row - 1] == "Error # 61  Occurred at line  300") volume = row - 8;
-  }
-  ASSERT_GT(volume, 1) << run.out;
+  EXPECT_EQ(rows[8], "Error # 57  Occurred at line  150");
   Files left = Left(scratch);
-  EXPECT_EQ(left["T.FIL"], full["T.FIL"].substr(0, 5000));
-  EXPECT_TRUE(full["T.HED"].starts_with(left["T.HED"]));
-  // The listing being read when the disk filled stays.
-  EXPECT_EQ(left.count("T." + std::to_string(volume)), 1u);
-  EXPECT_EQ(left.size(), 3u);
+  EXPECT_EQ(left["TXXXXXXX.FIL"], full["TXXXXXXX.FIL"].substr(0, 1024));
+  EXPECT_EQ(left["TXXXXXXX.HED"], full["TXXXXXXX.HED"]);
+}
+
+// A second run with the same tape name, started while the first is
+// converting, stops at once and changes no file; the first writes its
+// whole catalogue.
+TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
+  // Long enough to outlast the second run and its 2-second wait.
+  std::string image = Tape(3, 50) + "DELAY 5\n";
+  Files full = FullRun(Tape(3, 50));
+  ScratchDir scratch;
+  WriteFile("tape.img", image);
+  ChildOptions options;
+  options.environment.push_back("TAPE=tape.img");
+  Child first({BinDir() + "/kestrix", "t"}, options);
+  for (int i = 0; i < 500 && !fs::exists("T.3"); ++i) usleep(10000);
+  usleep(100000);
+  // The first run's listing of volume 3 grows meanwhile; nothing else may
+  // change.
+  auto outputs = [&] {
+    Files files = Left(scratch);
+    files["T.3"] = "<listing>";
+    return files;
+  };
+  Files before = outputs();
+  ChildResult second = Kestrix({"t"});
+  EXPECT_EQ(second.status, 1);
+  std::vector<std::string> rows = ScreenRows(second.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[6], kOutputName);
+  EXPECT_TRUE(outputs() == before);
+  ChildResult run = first.Wait();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(Left(scratch) == full);
+}
+
+// A link planted where an output or a listing must go is in the way: the
+// run stops with the group's report and the file it points to is left
+// alone, and so is the link.
+TEST(FaultsTest, PlantedLinksAreNotFollowed) {
+  struct Case {
+    const char* link;
+    std::string row7, row8;
+    Files left;
+  } cases[] = {
+      {"T.FIL", kOutputName, "", {}},
+      {"T.HED", kOutputName, "", {{"T.FIL", ""}}},
+      {"T.1",
+       " Working on Volume 1",
+       "Error # 75  Occurred at line  150",
+       {{"T.FIL", ""}, {"T.HED", ""}}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("victim", "precious");
+    fs::create_symlink("victim", c.link);
+    ChildResult run = Kestrix({"t"});
+    EXPECT_EQ(run.status, 1) << c.link;
+    std::vector<std::string> rows = ScreenRows(run.out);
+    ASSERT_EQ(rows.size(), 25u) << c.link;
+    EXPECT_EQ(rows[6], c.row7) << c.link;
+    EXPECT_EQ(rows[7], c.row8) << c.link;
+    EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
+    fs::remove(c.link);
+    Files left = Left(scratch);
+    EXPECT_EQ(left["victim"], "precious") << c.link;
+    left.erase("victim");
+    EXPECT_EQ(left, c.left) << c.link;
+  }
 }
 
 TEST(FaultsTest, NoFileHandleLeftIsError67) {
@@ -224,7 +337,7 @@ TEST(FaultsTest, RandomAndTruncatedListings) {
     WriteFile("tape.img", Tape(1, 30));
     ChildResult listing =
         RunChild({"Tape", "Search", "*.*", "/v=1"},
-                 ChildOptions{{"TAPE=tape.img"}, "", nullptr});
+                 ChildOptions{{"TAPE=tape.img"}, "", nullptr, ""});
     real = listing.out;
   }
   const std::string alphabet =

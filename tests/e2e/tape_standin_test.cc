@@ -33,7 +33,7 @@ ChildResult Search(const std::string& image, int volume,
                    const std::string& subdirectories = "/s") {
   return RunChild({"Tape", "Search", pattern, "/p", subdirectories,
                    "/v=" + std::to_string(volume)},
-                  ChildOptions{{"TAPE=" + image}, "", nullptr});
+                  ChildOptions{{"TAPE=" + image}, "", nullptr, ""});
 }
 
 TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {
@@ -169,7 +169,7 @@ TEST(TapeStandInTest, BackupOfADirectoryTree) {
   WriteFile("tree/hello.txt", "hello");
   WriteFile("tree/Sub Dir/data.bin", std::string(1500, 'd'));
   ChildResult backup = RunChild({"Tape", "Backup", "tree", "/t=My tree"},
-                                ChildOptions{{"TAPE=t.img"}, "", nullptr});
+                                ChildOptions{{"TAPE=t.img"}, "", nullptr, ""});
   ASSERT_EQ(backup.status, 0) << backup.err;
   std::vector<std::string> lines = ListingLines(Search("t.img", 1).out);
   std::vector<std::string> kinds;

@@ -102,6 +102,64 @@ TEST(FileChannelTest, CloseAllClosesEveryChannel) {
   EXPECT_EQ(ReadFile("T.HED"), "hed");
 }
 
+// A failure on one channel does not keep the others from being written
+// out: the first failure is raised once every channel was closed.
+TEST(FileChannelTest, CloseAllGoesOnPastAFailingChannel) {
+  ScratchDir scratch;
+  FileChannels channels;
+  channels[1].OpenOutput("\\dev\\full");
+  channels[2].OpenOutput("T.FIL");
+  channels[3].OpenOutput("T.HED");
+  channels[1].Write("lost");
+  channels[2].Write("fil");
+  channels[3].Write("hed");
+  EXPECT_EQ(ErrorRaisedBy([&] { channels.CloseAll(); }), 61);
+  for (int channel = 1; channel <= 3; ++channel) {
+    EXPECT_FALSE(channels[channel].IsOpen()) << channel;
+  }
+  EXPECT_EQ(ReadFile("T.FIL"), "fil");
+  EXPECT_EQ(ReadFile("T.HED"), "hed");
+}
+
+// A link where an output file must go is in the way: the file it points to
+// is left alone.
+TEST(FileChannelTest, LinkInTheWayIsNotFollowed) {
+  ScratchDir scratch;
+  WriteFile("precious", "kept");
+  ASSERT_EQ(symlink("precious", "T.FIL"), 0);
+  ASSERT_EQ(symlink("precious", "T.1"), 0);
+  FileChannel channel;
+  EXPECT_EQ(ErrorRaisedBy([&] { channel.OpenOutput("T.FIL"); }), 75);
+  EXPECT_EQ(ErrorRaisedBy([&] {
+              channel.OpenOutput("T.FIL", FileChannel::Lock::kExclusive);
+            }),
+            75);
+  EXPECT_EQ(ErrorRaisedBy([&] { channel.OpenInput("T.1"); }), 75);
+  EXPECT_EQ(ReadFile("precious"), "kept");
+}
+
+// The lock is held for as long as the channel is open; a second opening
+// meanwhile changes nothing.
+TEST(FileChannelTest, LockedCatalogueIsLeftAlone) {
+  ScratchDir scratch;
+  FileChannel first;
+  first.OpenOutput("T.FIL", FileChannel::Lock::kExclusive);
+  first.Write("first run");
+  first.Close();
+  first.OpenOutput("T.FIL", FileChannel::Lock::kExclusive);
+  first.Write(std::string(600, 'a'));
+  FileChannel second;
+  EXPECT_EQ(ErrorRaisedBy([&] {
+              second.OpenOutput("T.FIL", FileChannel::Lock::kExclusive);
+            }),
+            70);
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(ReadFile("T.FIL"), std::string(512, 'a'));
+  first.Close();
+  second.OpenOutput("T.FIL", FileChannel::Lock::kExclusive);
+  EXPECT_EQ(ReadFile("T.FIL"), "");
+}
+
 // In a child process, since the limit stays with the process.
 TEST(FileChannelTest, FileSizeLimitIsDiskFullAndClosesTheChannel) {
   ScratchDir scratch;

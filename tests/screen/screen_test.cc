@@ -215,6 +215,81 @@ TEST_F(ScreenTest, WaitOfTwoSecondsIs36Ticks) {
                                                        "bell", "tone 1000 2"}));
 }
 
+// Another program's console output: characters into the cells at the
+// cursor, keeping each cell's colour, with the console's own moves.
+TEST_F(ScreenTest, ProgramOutputIsWrittenTheWayTheConsoleShowsIt) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string row8;
+    int row, column;  // the cursor after it
+  } cases[] = {
+      {"line end", "\r\nTape: ready\r\n", "Tape: ready", 9, 1},
+      {"no line end", "\r\nTape: ready", "Tape: ready", 8, 12},
+      {"line feed only keeps the column", "\r\nab\ncd", "ab", 9, 5},
+      {"backspace", "\r\nAB\bC\b\b\bD", "DC", 8, 2},
+      {"tab", "\r\nA\tB\t\tC", "A       B               C", 8, 26},
+      {"control codes", std::string("\r\n\x01\x1b[1m\0", 8), "☺←[1m", 8, 7},
+      {"past column 80", "\r\n" + std::string(81, 'x'), std::string(80, 'x'),
+       9, 2},
+      {"exactly 80", "\r\n" + std::string(80, 'y'), std::string(80, 'y'), 9,
+       1},
+  };
+  for (const Case& c : cases) {
+    StartLikeTheProgram();
+    screen_.SetColour(23);
+    screen_.PrintText(" Working on Volume 1");
+    screen_.SetColour(7);
+    screen_.ShowProgramOutput(c.bytes);
+    std::vector<std::string> rows = Rows(screen_);
+    EXPECT_EQ(rows[6], " Working on Volume 1") << c.what;
+    EXPECT_EQ(rows[7], c.row8) << c.what;
+    EXPECT_EQ(screen_.Row(), c.row) << c.what;
+    EXPECT_EQ(screen_.Column(), c.column) << c.what;
+    // The cells keep the colours they had: the console writes characters.
+    EXPECT_EQ(screen_.AttributeRuns(7), "97x20 17x60") << c.what;
+    EXPECT_EQ(screen_.AttributeRuns(8), "17x80") << c.what;
+  }
+}
+
+TEST_F(ScreenTest, ProgramOutputPastRow25ScrollsTheWholeScreen) {
+  StartLikeTheProgram();
+  screen_.Locate(25, 1);
+  screen_.SetColour(14, 4);
+  screen_.PrintText("bottom");
+  screen_.SetColour(7, 1);
+  screen_.Locate(7, 1);
+  screen_.PrintText("status");
+  std::string bytes = "\r\n";
+  for (int line = 1; line <= 19; ++line) {
+    bytes += "line " + std::to_string(line) + "\r\n";
+  }
+  screen_.ShowProgramOutput(bytes);
+  std::vector<std::string> rows = Rows(screen_);
+  // Two rows went off the top, the banner's first two with them.
+  EXPECT_EQ(rows[0], std::string(20, ' ') + " ║    for Colorado Tape Backup     ║");
+  EXPECT_EQ(rows[4], "status");
+  EXPECT_EQ(rows[5], "line 1");
+  EXPECT_EQ(rows[22], "line 18");
+  EXPECT_EQ(rows[23], "line 19");
+  EXPECT_EQ(rows[24], "");
+  // "line 18" went over "bottom" keeping its colours; each new bottom row
+  // took the colour of the cell under the cursor in column 1.
+  EXPECT_EQ(screen_.AttributeRuns(23), "4Ex6 17x74");
+  EXPECT_EQ(screen_.AttributeRuns(24), "4Ex80");
+  EXPECT_EQ(screen_.AttributeRuns(25), "4Ex80");
+  EXPECT_EQ(screen_.Row(), 25);
+  EXPECT_EQ(screen_.Column(), 1);
+  EXPECT_TRUE(screen_.CursorBelowWindow());
+}
+
+TEST_F(ScreenTest, BellInProgramOutputRings) {
+  StartLikeTheProgram();
+  screen_.ShowProgramOutput("a\ab");
+  EXPECT_EQ(console_.events, (std::vector<std::string>{"bell"}));
+  EXPECT_EQ(Rows(screen_)[6], "ab");
+}
+
 TEST(Cp437Test, ControlCodesAndHighCodesShowAsTheirGlyphs) {
   struct Case {
     unsigned char code;

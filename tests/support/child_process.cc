@@ -48,7 +48,8 @@ Child::Child(const std::vector<std::string>& argv,
     setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(),
            1);
   }
-  int in = open("/dev/null", O_RDONLY);
+  int in = open(options.input.empty() ? "/dev/null" : options.input.c_str(),
+                O_RDONLY);
   int out = open(out_file_.c_str(), O_WRONLY | O_TRUNC);
   int err = open(err_file_.c_str(), O_WRONLY | O_TRUNC);
   dup2(in, 0);

@@ -22,6 +22,8 @@ struct ChildOptions {
   std::string path;
   // Runs in the child just before the program starts (limits, user).
   std::function<void()> before_exec;
+  // The file standard input reads; empty: /dev/null.
+  std::string input;
 };
 
 struct ChildResult {

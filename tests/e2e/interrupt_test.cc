@@ -1,0 +1,224 @@
+// Interrupts end the run promptly, whatever the tape program does and
+// however many signals come, and the records converted so far are always
+// written out whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "run_screen.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+using Clock = std::chrono::steady_clock;
+
+// A tape of `volumes` volumes of `files` files each; the last volume takes
+// `delay` seconds to list.
+std::string Tape(int volumes, int files, int delay) {
+  std::string image;
+  for (int v = 1; v <= volumes; ++v) {
+    image += "VOLUME\nTITLE Volume " + std::to_string(v) + "\n";
+    if (v == volumes && delay > 0) {
+      image += "DELAY " + std::to_string(delay) + "\n";
+    }
+    for (int f = 1; f <= files; ++f) {
+      image += "FILE F" + std::to_string(f) + ".DAT " + std::to_string(f) +
+               " 03-10-93 06:00 PM\n";
+    }
+  }
+  return image;
+}
+
+std::string Records(int volumes, int files) {
+  std::string records;
+  for (int v = 1; v <= volumes; ++v) {
+    for (int f = 1; f <= files; ++f) {
+      records += "T," + std::to_string(v) + ",\\,F" + std::to_string(f) +
+                 ".DAT,03-10-93  ,06:00,PM," + std::to_string(f) + "\r\n";
+    }
+  }
+  return records;
+}
+
+std::string Headers(int volumes) {
+  std::string headers;
+  for (int v = 1; v <= volumes; ++v) {
+    headers += "T," + std::to_string(v) + ",,,01-01-80  ,12:00,AM,,Volume " +
+               std::to_string(v) + "\r\n";
+  }
+  return headers;
+}
+
+// Starts kestrix on tape.img with bin/ of the scratch directory first on
+// PATH, in a process group of its own.
+std::unique_ptr<Child> Start(const ScratchDir& scratch,
+                             const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {BinDir() + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildOptions options;
+  options.environment.push_back("TAPE=tape.img");
+  options.path = scratch.path() + "/bin:" + BinDir() + ":/usr/bin:/bin";
+  options.before_exec = [] {
+    setpgid(0, 0);
+    // As from an interactive shell, whatever the test runner ignores.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      ::signal(signal, SIG_DFL);
+    }
+  };
+  return std::make_unique<Child>(argv, options);
+}
+
+// The size of a file, 0 while it is not there.
+std::uintmax_t SizeOf(const std::string& name) {
+  std::error_code error;
+  std::uintmax_t size = fs::file_size(name, error);
+  return error ? 0 : size;
+}
+
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+Files Left(const ScratchDir& scratch) {
+  Files files = scratch.Files();
+  files.erase("tape.img");
+  files.erase("bin");
+  return files;
+}
+
+// A tape program that ignores SIGINT and SIGTERM is killed when the grace
+// period is over, or at once when the user asks again; either way the
+// records of the volumes before it are written out.
+TEST(InterruptTest, StubbornTapeProgramIsKilled) {
+  struct Case {
+    const char* what;
+    int signals;
+    std::chrono::milliseconds at_least, at_most;
+  } cases[] = {
+      {"one interrupt: two seconds of grace", 1,
+       std::chrono::milliseconds(1900), std::chrono::milliseconds(4500)},
+      {"asked again: no grace", 2, std::chrono::milliseconds(0),
+       std::chrono::milliseconds(1500)},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(1, 3, 0));
+    WriteFakeTape("case \"$5\" in /v=2) trap '' INT TERM; printf 'Volume # 2';"
+                  " sleep 30 ;; esac; exec '" +
+                  BinDir() + "/Tape' \"$@\"");
+    std::unique_ptr<Child> child = Start(scratch, {"t"});
+    ASSERT_TRUE(WaitFor([] { return SizeOf("T.2") > 0; })) << c.what;
+    Clock::time_point asked = Clock::now();
+    for (int i = 0; i < c.signals; ++i) {
+      kill(child->pid(), SIGINT);
+      usleep(100000);
+    }
+    ChildResult run = child->Wait();
+    Clock::duration took = Clock::now() - asked;
+    EXPECT_EQ(run.status, 130) << c.what;
+    EXPECT_GE(took, c.at_least) << c.what;
+    EXPECT_LE(took, c.at_most) << c.what;
+    EXPECT_EQ(ScreenRows(run.out),
+              RunScreen({StatusRow(1, "Volume 1"), " Working on Volume 2"}))
+        << c.what;
+    EXPECT_EQ(Left(scratch), (Files{{"T.FIL", Records(1, 3)},
+                                    {"T.HED", Headers(1)},
+                                    {"T.2", "Volume # 2"}}))
+        << c.what;
+  }
+}
+
+// Closing the terminal sends a burst: the kernel's hang-up, then the
+// shell's hang-up, termination and continue, within a millisecond. The
+// run ends by the first, with every record written out.
+TEST(InterruptTest, BurstOfSignalsKeepsEveryRecord) {
+  for (int trial = 0; trial < 3; ++trial) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(3, 300, 30));
+    std::unique_ptr<Child> child = Start(scratch, {"t"});
+    ASSERT_TRUE(WaitFor([] { return fs::exists("T.3"); })) << trial;
+    usleep(50000);
+    for (int signal : {SIGHUP, SIGHUP, SIGTERM, SIGCONT}) {
+      kill(child->pid(), signal);
+    }
+    ChildResult run = child->Wait();
+    EXPECT_EQ(run.status, 128 + SIGHUP) << trial;
+    Files left = Left(scratch);
+    EXPECT_EQ(left["T.FIL"], Records(2, 300)) << trial;
+    EXPECT_EQ(left["T.HED"], Headers(2)) << trial;
+  }
+}
+
+// The same burst while the listing is being converted, at any moment:
+// the catalogue is cut at a record, never inside one.
+TEST(InterruptTest, BurstDuringConversionCutsAtARecord) {
+  std::string full = Records(1, 100000);
+  for (int trial = 0; trial < 4; ++trial) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(1, 100000, 0));
+    std::unique_ptr<Child> child = Start(scratch, {"t"});
+    ASSERT_TRUE(WaitFor([] { return SizeOf("T.FIL") > 0; })) << trial;
+    usleep(trial * 5000);
+    for (int signal : {SIGHUP, SIGHUP, SIGTERM, SIGCONT}) {
+      kill(child->pid(), signal);
+    }
+    ChildResult run = child->Wait();
+    EXPECT_TRUE(run.status == 0 || run.status == 128 + SIGHUP) << trial;
+    Files left = Left(scratch);
+    const std::string& catalogue = left["T.FIL"];
+    EXPECT_TRUE(full.starts_with(catalogue)) << trial;
+    EXPECT_TRUE(catalogue.empty() || catalogue.ends_with("\r\n")) << trial;
+    EXPECT_EQ(left["T.HED"], Headers(1)) << trial;
+  }
+}
+
+// An interrupt during the wait after the output-name message ends the
+// run as interrupted, at once.
+TEST(InterruptTest, InterruptDuringTheOutputNameWait) {
+  ScratchDir scratch;
+  std::unique_ptr<Child> child = Start(scratch, {"a.b"});
+  usleep(300000);
+  Clock::time_point asked = Clock::now();
+  kill(child->pid(), SIGINT);
+  ChildResult run = child->Wait();
+  EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(1000));
+  EXPECT_EQ(run.status, 130);
+  std::vector<std::string> rows = ScreenRows(run.out);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[6], std::string(19, ' ') + " Illegal Output Filename!");
+  EXPECT_EQ(Left(scratch), Files{});
+}
+
+// An open that the interrupt cuts short (the listing replaced by a FIFO
+// that nobody writes) is the interrupt, not a device error.
+TEST(InterruptTest, InterruptOfABlockedOpenIsNoError) {
+  ScratchDir scratch;
+  WriteFakeTape("rm -f T.1; mkfifo T.1");
+  std::unique_ptr<Child> child = Start(scratch, {"t"});
+  ASSERT_TRUE(WaitFor([] { return fs::is_fifo("T.1"); }));
+  usleep(200000);
+  kill(child->pid(), SIGINT);
+  ChildResult run = child->Wait();
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1"}));
+  fs::remove("T.1");
+  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+}
+
+}  // namespace
+}  // namespace kestrix

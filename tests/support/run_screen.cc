@@ -1,0 +1,37 @@
+#include "run_screen.h"
+
+#include <filesystem>
+
+#include "scratch_dir.h"
+
+namespace kestrix {
+
+const std::string kBannerRows[6] = {
+    std::string(20, ' ') + " ╔═════════════════════════════════╗",
+    std::string(20, ' ') + " ║ Kestrix Ver 1.1a Tape Catalogue ║",
+    std::string(20, ' ') + " ║    for Colorado Tape Backup     ║",
+    std::string(20, ' ') + " ║        February 14, 1994        ║",
+    std::string(20, ' ') + " ╚═════════════════════════════════╝",
+    "",
+};
+
+std::vector<std::string> RunScreen(std::vector<std::string> rows) {
+  std::vector<std::string> screen(kBannerRows, kBannerRows + 6);
+  screen.insert(screen.end(), rows.begin(), rows.end());
+  screen.resize(25);
+  return screen;
+}
+
+std::string StatusRow(int volume, const std::string& outcome) {
+  std::string status = " Working on Volume " + std::to_string(volume);
+  return status + std::string(24 - status.size(), ' ') + outcome;
+}
+
+void WriteFakeTape(const std::string& body) {
+  namespace fs = std::filesystem;
+  fs::create_directories("bin");
+  WriteFile("bin/Tape", "#!/bin/sh\n" + body + "\n");
+  fs::permissions("bin/Tape", fs::perms::owner_all);
+}
+
+}  // namespace kestrix
