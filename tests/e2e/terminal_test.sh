@@ -18,7 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
 socket=
 failures=0
 cleanup() {
-  for run in run1 run2 run3 run4; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
+  for run in run1 run2 run3 run4 run5; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -153,6 +153,30 @@ waited=$(awk -v p="$(cat "$run4/pressed.txt")" -v e="$(cat "$run4/ended.txt")" \
   'BEGIN { print (e - p < 1.2) ? "short" : "long" }')
 [ "$waited" = short ] || fail "the key did not cut the wait short"
 [ "$(cat "$run4/key.txt")" = x ] || fail "the key was not left for the shell: $(cat "$run4/key.txt")"
+
+# --- the tape program has the user's terminal; its message stays --------------
+run5="$work/run5"
+mkdir -p "$run5/bin"
+printf 'VOLUME\nTITLE First title\nFILE A.TXT 10 01-01-90 01:00 AM\n' >"$run5/tape.img"
+cat >"$run5/bin/Tape" <<TAPE
+#!/bin/sh
+case "\$5" in
+  /v=1) stty -a > modes.txt; exec '$bin/Tape' "\$@" ;;
+  *) printf '\r\nTape: drive door open\r\n' >&2
+     printf 'Error 45: Volume not found.\r\n' ;;
+esac
+TAPE
+chmod +x "$run5/bin/Tape"
+socket="kestrix-test-$$-run5"
+tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kx \
+  "cd '$run5' && PATH='$run5/bin':'$bin':\$PATH TAPE=tape.img kestrix T; \
+   echo \$? > exit.txt; printf AFTER; sleep 600"
+wait_for "$run5/exit.txt" && row_has 24 AFTER
+[ "$(cat "$run5/exit.txt")" = 0 ] || fail "exit status with the fake tape: $(cat "$run5/exit.txt")"
+grep -qw icanon "$run5/modes.txt" && grep -qw echo "$run5/modes.txt" ||
+  fail "the tape program did not get the user's modes: $(cat "$run5/modes.txt")"
+row_has 8 "End of Tape..." || fail "end of tape: $(row 8)"
+row_has 9 "Tape: drive door open" || fail "the tape program's message is gone: $(row 9)"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
