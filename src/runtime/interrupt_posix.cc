@@ -1,10 +1,11 @@
+#include "runtime/interrupt_posix.h"
+
 #include <signal.h>
 #include <unistd.h>
 
 #include <initializer_list>
 
 #include "runtime/interrupt.h"
-#include "runtime/interrupt_posix.h"
 
 namespace kestrix {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "run_screen.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -67,8 +67,6 @@ std::unique_ptr<Child> Start(const ScratchDir& scratch,
   std::vector<std::string> argv = {BinDir() + "/kestrix"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ChildOptions options;
-  options.environment.push_back("TAPE=tape.img");
-  options.path = scratch.path() + "/bin:" + BinDir() + ":/usr/bin:/bin";
   options.before_exec = [] {
     setpgid(0, 0);
     // As from an interactive shell, whatever the test runner ignores.
@@ -76,7 +74,7 @@ std::unique_ptr<Child> Start(const ScratchDir& scratch,
       ::signal(signal, SIG_DFL);
     }
   };
-  return std::make_unique<Child>(argv, options);
+  return std::make_unique<Child>(argv, InScratch(scratch, options));
 }
 
 // The size of a file, 0 while it is not there.
@@ -92,13 +90,6 @@ bool WaitFor(const std::function<bool()>& condition) {
     usleep(10000);
   }
   return false;
-}
-
-Files Left(const ScratchDir& scratch) {
-  Files files = scratch.Files();
-  files.erase("tape.img");
-  files.erase("bin");
-  return files;
 }
 
 // A tape program that ignores SIGINT and SIGTERM is killed when the grace
@@ -118,9 +109,10 @@ TEST(InterruptTest, StubbornTapeProgramIsKilled) {
   for (const Case& c : cases) {
     ScratchDir scratch;
     WriteFile("tape.img", Tape(1, 3, 0));
-    WriteFakeTape("case \"$5\" in /v=2) trap '' INT TERM; printf 'Volume # 2';"
-                  " sleep 30 ;; esac; exec '" +
-                  BinDir() + "/Tape' \"$@\"");
+    WriteFakeTape(
+        "case \"$5\" in /v=2) trap '' INT TERM; printf 'Volume # 2';"
+        " sleep 30 ;; esac; exec '" +
+        BinDir() + "/Tape' \"$@\"");
     std::unique_ptr<Child> child = Start(scratch, {"t"});
     ASSERT_TRUE(WaitFor([] { return SizeOf("T.2") > 0; })) << c.what;
     Clock::time_point asked = Clock::now();
@@ -136,9 +128,9 @@ TEST(InterruptTest, StubbornTapeProgramIsKilled) {
     EXPECT_EQ(ScreenRows(run.out),
               RunScreen({StatusRow(1, "Volume 1"), " Working on Volume 2"}))
         << c.what;
-    EXPECT_EQ(Left(scratch), (Files{{"T.FIL", Records(1, 3)},
-                                    {"T.HED", Headers(1)},
-                                    {"T.2", "Volume # 2"}}))
+    EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", Records(1, 3)},
+                                         {"T.HED", Headers(1)},
+                                         {"T.2", "Volume # 2"}}))
         << c.what;
   }
 }
@@ -158,7 +150,7 @@ TEST(InterruptTest, BurstOfSignalsKeepsEveryRecord) {
     }
     ChildResult run = child->Wait();
     EXPECT_EQ(run.status, 128 + SIGHUP) << trial;
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     EXPECT_EQ(left["T.FIL"], Records(2, 300)) << trial;
     EXPECT_EQ(left["T.HED"], Headers(2)) << trial;
   }
@@ -179,7 +171,7 @@ TEST(InterruptTest, BurstDuringConversionCutsAtARecord) {
     }
     ChildResult run = child->Wait();
     EXPECT_TRUE(run.status == 0 || run.status == 128 + SIGHUP) << trial;
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     const std::string& catalogue = left["T.FIL"];
     EXPECT_TRUE(full.starts_with(catalogue)) << trial;
     EXPECT_TRUE(catalogue.empty() || catalogue.ends_with("\r\n")) << trial;
@@ -201,7 +193,7 @@ TEST(InterruptTest, InterruptDuringTheOutputNameWait) {
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[6], std::string(19, ' ') + " Illegal Output Filename!");
-  EXPECT_EQ(Left(scratch), Files{});
+  EXPECT_EQ(FilesLeft(scratch), Files{});
 }
 
 // An open that the interrupt cuts short (the listing replaced by a FIFO
@@ -217,7 +209,7 @@ TEST(InterruptTest, InterruptOfABlockedOpenIsNoError) {
   EXPECT_EQ(run.status, 130);
   EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1"}));
   fs::remove("T.1");
-  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
 }  // namespace

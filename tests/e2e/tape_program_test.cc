@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "run_screen.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -23,27 +23,12 @@ using Files = std::map<std::string, std::string>;
 
 const std::string kEndOfTape = "printf 'Error 45: Volume not found.\\r\\n'";
 
-// The tape image tape.img, and bin/ of the scratch directory first on
-// PATH, so a fake Tape there is the one started.
-ChildOptions InScratch(const ScratchDir& scratch, ChildOptions options = {}) {
-  options.environment.insert(options.environment.begin(), "TAPE=tape.img");
-  options.path = scratch.path() + "/bin:" + BinDir() + ":/usr/bin:/bin";
-  return options;
-}
-
 ChildResult Kestrix(const ScratchDir& scratch,
                     const std::vector<std::string>& arguments,
                     ChildOptions options = {}) {
   std::vector<std::string> argv = {BinDir() + "/kestrix"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunChild(argv, InScratch(scratch, options));
-}
-
-Files Left(const ScratchDir& scratch) {
-  Files files = scratch.Files();
-  files.erase("tape.img");
-  files.erase("bin");
-  return files;
 }
 
 // Fake tape programs that write to their standard error, and the screen
@@ -69,8 +54,8 @@ TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
        {StatusRow(1, "End of Tape..."), "☺←[31mX Y"}},
       // The next status follows where the message left the cursor.
       {"a message left without a line end",
-       "case \"$5\" in /v=1) printf '\\r\\nTape: busy' >&2 ;; *) " + kEndOfTape +
-           " ;; esac",
+       "case \"$5\" in /v=1) printf '\\r\\nTape: busy' >&2 ;; *) " +
+           kEndOfTape + " ;; esac",
        {" Working on Volume 1", " Working on Volume 2n VoEnd of Tape..."}},
   };
   for (const Case& c : cases) {
@@ -87,13 +72,18 @@ TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
 // run then goes on at the foot of its window.
 TEST(TapeProgramTest, LongMessageScrollsTheWholeScreen) {
   ScratchDir scratch;
-  WriteFakeTape("i=1; printf '\\r\\n' >&2; while [ $i -le 20 ]; do "
-                "printf 'line %d\\r\\n' $i >&2; i=$((i+1)); done; " +
-                kEndOfTape);
+  WriteFakeTape(
+      "i=1; printf '\\r\\n' >&2; while [ $i -le 20 ]; do "
+      "printf 'line %d\\r\\n' $i >&2; i=$((i+1)); done; " +
+      kEndOfTape);
   ChildResult run = Kestrix(scratch, {"t"});
   EXPECT_EQ(run.status, 0);
-  std::vector<std::string> rows = {kBannerRows[3], kBannerRows[4], "",
-                                   " Working on Volume 1", "line 1", "line 2",
+  std::vector<std::string> rows = {kBannerRows[3],
+                                   kBannerRows[4],
+                                   "",
+                                   " Working on Volume 1",
+                                   "line 1",
+                                   "line 2",
                                    StatusRow(1, "End of Tape...")};
   for (int line = 5; line <= 18; ++line) {
     rows.push_back("line " + std::to_string(line));
@@ -151,7 +141,7 @@ TEST(TapeProgramTest, HangUpIgnoredUnderNohupLosesNoRecord) {
   EXPECT_EQ(ScreenRows(run.out),
             RunScreen({StatusRow(1, "One"), StatusRow(2, "Two"),
                        StatusRow(3, "End of Tape...")}));
-  EXPECT_EQ(Left(scratch),
+  EXPECT_EQ(FilesLeft(scratch),
             (Files{{"T.FIL",
                     "T,1,\\,A.TXT,01-01-90  ,01:00,AM,1\r\n"
                     "T,2,\\,B.TXT,01-01-90  ,01:00,AM,2\r\n"},
@@ -184,7 +174,8 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
        nullptr, "Volume # 2\r\nPART"},
       // The run ignores the file-size signal for itself, not for the tape
       // program, which the limit stops as it would without this program.
-      {"killed by the file-size limit", big, "exec '" + BinDir() + "/Tape' \"$@\"",
+      {"killed by the file-size limit", big,
+       "exec '" + BinDir() + "/Tape' \"$@\"",
        [] {
          rlimit limit{4096, 4096};
          setrlimit(RLIMIT_FSIZE, &limit);
@@ -203,14 +194,13 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
               RunScreen({StatusRow(1, "One"), " Working on Volume 2",
                          "Error # 57  Occurred at line  150"}))
         << c.what;
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     if (c.listing == "<4096 bytes>" && left["T.2"].size() == 4096) {
       left["T.2"] = c.listing;
     }
-    EXPECT_EQ(left,
-              (Files{{"T.FIL", "T,1,\\,A.TXT,01-01-90  ,01:00,AM,1\r\n"},
-                     {"T.HED", "T,1,,,01-01-80  ,12:00,AM,,One\r\n"},
-                     {"T.2", c.listing}}))
+    EXPECT_EQ(left, (Files{{"T.FIL", "T,1,\\,A.TXT,01-01-90  ,01:00,AM,1\r\n"},
+                           {"T.HED", "T,1,,,01-01-80  ,12:00,AM,,One\r\n"},
+                           {"T.2", c.listing}}))
         << c.what;
   }
 }

@@ -13,35 +13,13 @@
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
-
-const std::string kBanner[6] = {
-    std::string(20, ' ') + " ╔═════════════════════════════════╗",
-    std::string(20, ' ') + " ║ Kestrix Ver 1.1a Tape Catalogue ║",
-    std::string(20, ' ') + " ║    for Colorado Tape Backup     ║",
-    std::string(20, ' ') + " ║        February 14, 1994        ║",
-    std::string(20, ' ') + " ╚═════════════════════════════════╝",
-    "",
-};
-
-// The screen a run leaves: the banner, then `rows` from row 7 on.
-std::vector<std::string> Screen(std::vector<std::string> rows) {
-  std::vector<std::string> screen(kBanner, kBanner + 6);
-  screen.insert(screen.end(), rows.begin(), rows.end());
-  screen.resize(25);
-  return screen;
-}
-
-// A status line with its outcome at column 25.
-std::string Status(int volume, const std::string& outcome) {
-  std::string status = " Working on Volume " + std::to_string(volume);
-  return status + std::string(24 - status.size(), ' ') + outcome;
-}
 
 std::string Record(int volume, const std::string& name) {
   return "T," + std::to_string(volume) + ",\\," + name +
@@ -94,38 +72,38 @@ TEST(VolumeLoopTest, WaysOfRunningFromV) {
     Files files;
   } cases[] = {
       {{"t"},
-       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
-        Status(4, "End of Tape...")},
+       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
+        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
        {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
         {"T.HED",
          Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")}}},
       {{"t", "/v2"},
-       {Status(2, "Title 2")},
+       {StatusRow(2, "Title 2")},
        {{"T.FIL", Record(2, "B")}, {"T.HED", Header(2, "Title 2")}}},
       {{"t", "/v-2"},
-       {Status(2, "Title 2"), Status(3, "Title 3"),
-        Status(4, "End of Tape...")},
+       {StatusRow(2, "Title 2"), StatusRow(3, "Title 3"),
+        StatusRow(4, "End of Tape...")},
        {{"T.FIL", Record(2, "B") + Record(3, "C")},
         {"T.HED", Header(2, "Title 2") + Header(3, "Title 3")}}},
       {{"t", "/v0"},
-       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
-        Status(4, "End of Tape...")},
+       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
+        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
        {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
         {"T.HED",
          Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")}}},
       {{"t", "/v5"},
-       {Status(5, "End of Tape...")},
+       {StatusRow(5, "End of Tape...")},
        {{"T.FIL", ""},
         {"T.HED", ""},
         {"T.5", "Error 45: Volume not found.\r\n"}}},
       {{"t", "/v2", "/k"},
-       {Status(2, "Title 2")},
+       {StatusRow(2, "Title 2")},
        {{"T.FIL", Record(2, "B")},
         {"T.HED", Header(2, "Title 2")},
         {"T.2", "<listing>"}}},
       {{"t", "/k"},
-       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
-        Status(4, "End of Tape...")},
+       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
+        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
        {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
         {"T.HED",
          Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")},
@@ -133,8 +111,8 @@ TEST(VolumeLoopTest, WaysOfRunningFromV) {
         {"T.2", "<listing>"},
         {"T.3", "<listing>"}}},
       {{"t", "/m"},
-       {Status(1, "Title 1"), Status(2, "Title 2"), Status(3, "Title 3"),
-        Status(4, "End of Tape...")},
+       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
+        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
        {{"T.FIL",
          "T,1,Info 1,12,03-10-93  ,06:00,AM,CMS,Title 1,\\,A,03-10-93  ,06:00,"
          "AM,100\r\n"
@@ -150,7 +128,7 @@ TEST(VolumeLoopTest, WaysOfRunningFromV) {
     std::string what = c.arguments.size() > 1 ? c.arguments[1] : "no /V";
     if (c.arguments.size() > 2) what += " " + c.arguments[2];
     EXPECT_EQ(run.status, 0) << what;
-    EXPECT_EQ(ScreenRows(run.out), Screen(c.rows)) << what;
+    EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << what;
     Files left = Left(scratch);
     // Listings kept are checked by their first line only.
     for (auto& [name, bytes] : left) {
@@ -169,10 +147,11 @@ TEST(VolumeLoopTest, ContinuationIsSkippedAndItsListingDeletedEvenWithK) {
   WriteFile("tape.img", Tape({"A", "-", "C"}));
   ChildResult run = Kestrix({"t", "/k"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ScreenRows(run.out),
-            Screen({Status(1, "Title 1"),
-                    Status(2, "This volume is a continuation...skipping"),
-                    Status(3, "Title 3"), Status(4, "End of Tape...")}));
+  EXPECT_EQ(
+      ScreenRows(run.out),
+      RunScreen({StatusRow(1, "Title 1"),
+                 StatusRow(2, "This volume is a continuation...skipping"),
+                 StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")}));
   Files left = Left(scratch);
   EXPECT_EQ(left.count("T.1"), 1u);
   EXPECT_EQ(left.count("T.2"), 0u);
@@ -186,8 +165,9 @@ TEST(VolumeLoopTest, ContinuationIsSkippedAndItsListingDeletedEvenWithK) {
   WriteFile("tape.img", Tape({"A", "-", "C"}));
   run = Kestrix({"t", "/v2"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ScreenRows(run.out),
-            Screen({Status(2, "This volume is a continuation...skipping")}));
+  EXPECT_EQ(
+      ScreenRows(run.out),
+      RunScreen({StatusRow(2, "This volume is a continuation...skipping")}));
   EXPECT_EQ(Left(alone), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
@@ -205,8 +185,8 @@ TEST(VolumeLoopTest, BlankListingAndTwoTitlesOnTheScreen) {
   // Volume 1 prints nothing more, so volume 2 follows on the same row; its
   // second title is shown over the first.
   EXPECT_EQ(ScreenRows(run.out),
-            Screen({" Working on Volume 2 WorSecondtitle, the longer one",
-                    Status(3, "Third"), Status(4, "End of Tape...")}));
+            RunScreen({" Working on Volume 2 WorSecondtitle, the longer one",
+                       StatusRow(3, "Third"), StatusRow(4, "End of Tape...")}));
   EXPECT_EQ(ReadFile("T.HED"),
             "T,2,Second,,,,,,First title, the longer one\r\n"
             "T,2,Second,,,,,,Second\r\n"
@@ -218,7 +198,7 @@ TEST(VolumeLoopTest, TitleWithoutVolumeLineIsNotShownButWritten) {
   WriteFile("tape.img", "VOLUME\n| Volume title: Lonely\n");
   ChildResult run = Kestrix({"t", "/d'"});
   EXPECT_EQ(ScreenRows(run.out),
-            Screen({" Working on Volume 2 WorEnd of Tape... 2"}));
+            RunScreen({" Working on Volume 2 WorEnd of Tape... 2"}));
   EXPECT_EQ(ReadFile("T.HED"), "'T',,'',,'','','','','Lonely'\r\n");
 }
 
@@ -257,7 +237,7 @@ TEST(VolumeLoopTest, ControlCodesInATitleShowAsGlyphs) {
             "|x 566F6C756D65207469746C653A2041 01 0A 07 1B 42 0D0A\n");
   ChildResult run = Kestrix({"t"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ScreenRows(run.out)[6], Status(1, "A☺◙•←B"));
+  EXPECT_EQ(ScreenRows(run.out)[6], StatusRow(1, "A☺◙•←B"));
   EXPECT_EQ(ReadFile("T.HED"),
             "T,1,,,,,,,A\x01\n\x07\x1b"
             "B\r\n");
@@ -272,10 +252,10 @@ TEST(VolumeLoopTest, MoreThan16VolumesScrollUnderTheBanner) {
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> rows;
   for (int volume = 6; volume <= 20; ++volume) {
-    rows.push_back(Status(volume, "Title " + std::to_string(volume)));
+    rows.push_back(StatusRow(volume, "Title " + std::to_string(volume)));
   }
-  rows.push_back(Status(21, "End of Tape..."));
-  EXPECT_EQ(ScreenRows(run.out), Screen(rows));
+  rows.push_back(StatusRow(21, "End of Tape..."));
+  EXPECT_EQ(ScreenRows(run.out), RunScreen(rows));
 }
 
 TEST(VolumeLoopTest, LongTitleGoesToTheRowBelow) {
@@ -284,8 +264,8 @@ TEST(VolumeLoopTest, LongTitleGoesToTheRowBelow) {
   WriteFile("tape.img", "VOLUME\nTITLE " + title + "\nVOLUME\nTITLE Next\n");
   ChildResult run = Kestrix({"t"});
   EXPECT_EQ(ScreenRows(run.out),
-            Screen({" Working on Volume 1", title, Status(2, "Next"),
-                    Status(3, "End of Tape...")}));
+            RunScreen({" Working on Volume 1", title, StatusRow(2, "Next"),
+                       StatusRow(3, "End of Tape...")}));
 }
 
 TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
@@ -344,8 +324,9 @@ TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   EXPECT_LT(std::chrono::steady_clock::now() - started,
             std::chrono::seconds(5));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ScreenRows(run.out), Screen({" Working on Volume 1",
-                                         "Error # 5  Occurred at line  150"}));
+  EXPECT_EQ(
+      ScreenRows(run.out),
+      RunScreen({" Working on Volume 1", "Error # 5  Occurred at line  150"}));
   // No listing was ever written, so none is left.
   Files left = scratch.Files();
   left.erase("empty");
@@ -359,8 +340,9 @@ TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
   options.path = scratch.path() + "/bin:/usr/bin:/bin";
   ChildResult run = Kestrix({"t", "/v-32767"}, options);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ScreenRows(run.out), Screen({" Working on Volume 32767",
-                                         "Error # 6  Occurred at line  150"}));
+  EXPECT_EQ(ScreenRows(run.out),
+            RunScreen({" Working on Volume 32767",
+                       "Error # 6  Occurred at line  150"}));
   Files left = scratch.Files();
   left.erase("bin");
   left.erase("args.log");
@@ -402,7 +384,7 @@ TEST(VolumeLoopTest, InterruptWhileTheTapeProgramRuns) {
   EXPECT_EQ(ReadFile("T.HED"), Header(1, "Title 1"));
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[6], Status(1, "Title 1"));
+  EXPECT_EQ(rows[6], StatusRow(1, "Title 1"));
   EXPECT_EQ(rows[7], " Working on Volume 2");
 }
 

@@ -15,7 +15,7 @@ TEST(SystemErrorsTest, EveryNamedFailureHasItsNumber) {
       {ENOENT, 53},       {ENOTDIR, 76}, {EISDIR, 75}, {EACCES, 75},
       {EPERM, 75},        {ENOSPC, 61},  {EFBIG, 61},  {EDQUOT, 61},
       {EMFILE, 67},       {ENFILE, 67},  {EROFS, 70},  {ETXTBSY, 70},
-      {ENAMETOOLONG, 64}, {ENOMEM, 7},   {EIO, 57},   {ELOOP, 75},
+      {ENAMETOOLONG, 64}, {ENOMEM, 7},   {EIO, 57},    {ELOOP, 75},
       {EWOULDBLOCK, 70},
   };
   std::map<int, int> table;

@@ -230,10 +230,9 @@ TEST_F(ScreenTest, ProgramOutputIsWrittenTheWayTheConsoleShowsIt) {
       {"backspace", "\r\nAB\bC\b\b\bD", "DC", 8, 2},
       {"tab", "\r\nA\tB\t\tC", "A       B               C", 8, 26},
       {"control codes", std::string("\r\n\x01\x1b[1m\0", 8), "☺←[1m", 8, 7},
-      {"past column 80", "\r\n" + std::string(81, 'x'), std::string(80, 'x'),
-       9, 2},
-      {"exactly 80", "\r\n" + std::string(80, 'y'), std::string(80, 'y'), 9,
-       1},
+      {"past column 80", "\r\n" + std::string(81, 'x'), std::string(80, 'x'), 9,
+       2},
+      {"exactly 80", "\r\n" + std::string(80, 'y'), std::string(80, 'y'), 9, 1},
   };
   for (const Case& c : cases) {
     StartLikeTheProgram();
@@ -267,7 +266,8 @@ TEST_F(ScreenTest, ProgramOutputPastRow25ScrollsTheWholeScreen) {
   screen_.ShowProgramOutput(bytes);
   std::vector<std::string> rows = Rows(screen_);
   // Two rows went off the top, the banner's first two with them.
-  EXPECT_EQ(rows[0], std::string(20, ' ') + " ║    for Colorado Tape Backup     ║");
+  EXPECT_EQ(rows[0],
+            std::string(20, ' ') + " ║    for Colorado Tape Backup     ║");
   EXPECT_EQ(rows[4], "status");
   EXPECT_EQ(rows[5], "line 1");
   EXPECT_EQ(rows[22], "line 18");

@@ -1,8 +1,6 @@
-#include "run_screen.h"
+#include "whole_run.h"
 
 #include <filesystem>
-
-#include "scratch_dir.h"
 
 namespace kestrix {
 
@@ -32,6 +30,19 @@ void WriteFakeTape(const std::string& body) {
   fs::create_directories("bin");
   WriteFile("bin/Tape", "#!/bin/sh\n" + body + "\n");
   fs::permissions("bin/Tape", fs::perms::owner_all);
+}
+
+ChildOptions InScratch(const ScratchDir& scratch, ChildOptions options) {
+  options.environment.insert(options.environment.begin(), "TAPE=tape.img");
+  options.path = scratch.path() + "/bin:" + BinDir() + ":/usr/bin:/bin";
+  return options;
+}
+
+std::map<std::string, std::string> FilesLeft(const ScratchDir& scratch) {
+  std::map<std::string, std::string> files = scratch.Files();
+  files.erase("tape.img");
+  files.erase("bin");
+  return files;
 }
 
 }  // namespace kestrix

@@ -1,0 +1,36 @@
+// Whole runs of the program in a scratch directory: fake tape programs,
+// and what a run leaves (the rows of its transcript, its files).
+#ifndef KESTRIX_TESTS_SUPPORT_WHOLE_RUN_H_
+#define KESTRIX_TESTS_SUPPORT_WHOLE_RUN_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+
+// The six rows of the banner as the transcript shows them.
+extern const std::string kBannerRows[6];
+
+// The screen of a run: the banner, then `rows` from row 7 on, 25 in all.
+std::vector<std::string> RunScreen(std::vector<std::string> rows);
+
+// A status line with its outcome at column 25.
+std::string StatusRow(int volume, const std::string& outcome);
+
+// Writes bin/Tape in the current directory: a shell script with `body`.
+void WriteFakeTape(const std::string& body);
+
+// Options for a run on the tape image tape.img with bin/ of the scratch
+// directory first on PATH, so that a fake Tape there is the one started.
+ChildOptions InScratch(const ScratchDir& scratch, ChildOptions options = {});
+
+// The files a run left, less the tape image and bin/.
+std::map<std::string, std::string> FilesLeft(const ScratchDir& scratch);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_TESTS_SUPPORT_WHOLE_RUN_H_
