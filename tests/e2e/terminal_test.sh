@@ -18,7 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
 socket=
 failures=0
 cleanup() {
-  for run in run1 run2 run3 run4 run5; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
+  for run in run1 run2 run3 run4 run5 run6; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -177,6 +177,24 @@ grep -qw icanon "$run5/modes.txt" && grep -qw echo "$run5/modes.txt" ||
   fail "the tape program did not get the user's modes: $(cat "$run5/modes.txt")"
 row_has 8 "End of Tape..." || fail "end of tape: $(row 8)"
 row_has 9 "Tape: drive door open" || fail "the tape program's message is gone: $(row 9)"
+
+# --- the terminal closed while a volume is listed ----------------------------
+# The hang-up ends the run; drawing on the gone terminal stops, and the
+# files are still finished.
+run6="$work/run6"
+mkdir -p "$run6"
+cp "$run2/tape.img" "$run6/tape.img"
+start "$run6" T
+wait_for "$run6/T.2" && row_has 8 " Working on Volume 2"
+tmux -L "$socket" kill-server
+for _ in $(seq 1 100); do
+  [ "$(cat "$run6/T.HED" 2>/dev/null)" != "" ] && break
+  sleep 0.05
+done
+[ "$(cat "$run6/T.FIL")" = $'T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r' ] ||
+  fail "catalogue after the terminal closed: $(cat -A "$run6/T.FIL")"
+[ "$(cat "$run6/T.HED")" = $'T,1,One,,01-01-80  ,12:00,AM,,First title\r' ] ||
+  fail "header file after the terminal closed: $(cat -A "$run6/T.HED")"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
