@@ -1,18 +1,16 @@
 #include "frame/error_trap.h"
 
-#include "frame/run_settings.h"
 #include "runtime/run_error.h"
 #include "screen/messages.h"
 #include "screen/screen.h"
 
 namespace kestrix {
 
-void ReportError(const RunError& error, const RunSettings& settings,
-                 Screen& screen) {
+void ReportError(const RunError& error, int start_row, Screen& screen) {
   GroupScope group(kGroupRoutine);
   screen.Bell();
   if (error.group == kGroupOpenOutputs) {
-    ShowAt(screen, settings.StartRow, kOutputNameColumn, kOutputNameText,
+    ShowAt(screen, start_row, kOutputNameColumn, kOutputNameText,
            kOutputNameColour, kPlainColour);
     screen.Wait(2);
     return;

@@ -5,14 +5,12 @@
 namespace kestrix {
 
 struct RunError;
-struct RunSettings;
 class Screen;
 
 // Bell, then for a failure opening the output files the output-name
-// message and a 2-second wait; otherwise the line
-// "Error # <n>  Occurred at line  <group> ".
-void ReportError(const RunError& error, const RunSettings& settings,
-                 Screen& screen);
+// message on the text window's first row and a 2-second wait; otherwise the
+// line "Error # <n>  Occurred at line  <group> ".
+void ReportError(const RunError& error, int start_row, Screen& screen);
 
 }  // namespace kestrix
 

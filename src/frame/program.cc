@@ -19,28 +19,30 @@ namespace {
 
 constexpr int kWindowBottom = 22;
 
-int StartAndRun(std::string_view tail, RunSettings& settings, Screen& screen,
+int StartAndRun(std::string_view tail, int& start_row, Screen& screen,
                 FileChannels& channels) {
   SetGroup(kGroupStartUp);
   DrawBanner(screen);
-  settings.StartRow = screen.CursorRow();
-  screen.SetTextWindow(settings.StartRow, kWindowBottom);
+  start_row = screen.CursorRow();
+  screen.SetTextWindow(start_row, kWindowBottom);
   screen.SetColour(7, 1);
   std::string text = PrepareTail(tail);
   if (text.empty()) {
     screen.Bell();
-    ShowAt(screen, settings.StartRow, kUsageColumn, kUsageText, kUsageColour,
+    ShowAt(screen, start_row, kUsageColumn, kUsageText, kUsageColour,
            kPlainColour);
     screen.PrintLine("");
     return kExitUsage;
   }
+  RunSettings settings;
   if (ReadSettings(text, settings) == TailVerdict::kBadTapeName) {
     screen.Bell();
-    ShowAt(screen, settings.StartRow, kTapeNameColumn, kTapeNameText,
+    ShowAt(screen, start_row, kTapeNameColumn, kTapeNameText,
            kTapeNameColour, kPlainColour);
     return kExitUsage;
   }
-  RunVolumes(settings, screen, channels);
+  RunVolumes(VolumeSettingsOf(settings), CatalogueSettingsOf(settings), screen,
+             channels);
   return kExitNormal;
 }
 
@@ -71,20 +73,20 @@ int Finish(Screen& screen, FileChannels& channels, Console& console,
 int RunProgram(std::string_view tail, Console& console) {
   Screen screen(console);
   FileChannels channels;
-  RunSettings settings;
+  int start_row = 0;  // the text window's first row, under the banner
   screen.SetColour(7, 1);
   screen.ClearScreen();
   int status;
   try {
     try {
-      status = StartAndRun(tail, settings, screen, channels);
+      status = StartAndRun(tail, start_row, screen, channels);
     } catch (const std::bad_alloc&) {
       Raise(kOutOfStringSpace);
     }
   } catch (const RunError& error) {
     status = kExitError;
     try {
-      ReportError(error, settings, screen);
+      ReportError(error, start_row, screen);
     } catch (const RunError&) {
       // The report itself failed: the run still ends the one way.
     }

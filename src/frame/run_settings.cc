@@ -65,4 +65,23 @@ TailVerdict ReadSettings(std::string tail, RunSettings& settings) {
   return TailVerdict::kRun;
 }
 
+VolumeSettings VolumeSettingsOf(const RunSettings& settings) {
+  VolumeSettings volumes;
+  volumes.TapeName = settings.TapeName;
+  volumes.StartVolume = settings.StartVolume;
+  volumes.Onward = settings.Onward;
+  volumes.KeepListings = settings.KeepListings;
+  return volumes;
+}
+
+CatalogueSettings CatalogueSettingsOf(const RunSettings& settings) {
+  CatalogueSettings catalogue;
+  catalogue.TapeArg = settings.TapeArg;
+  catalogue.TapeName = settings.TapeName;
+  catalogue.QuoteChar = settings.QuoteChar;
+  catalogue.Merge = settings.Merge;
+  catalogue.SplitName = settings.SplitName;
+  return catalogue;
+}
+
 }  // namespace kestrix

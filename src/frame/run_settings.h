@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "listing/catalogue_writer.h"
+#include "volumes/volume_loop.h"
+
 namespace kestrix {
 
 inline constexpr std::size_t kMaxCommandTail = 126;
@@ -22,8 +25,11 @@ struct RunSettings {
   int KeepListings = 0;
   std::int16_t StartVolume = 0;
   int Onward = 0;
-  int StartRow = 0;
 };
+
+// What the volume loop and the record writer read of the settings.
+VolumeSettings VolumeSettingsOf(const RunSettings& settings);
+CatalogueSettings CatalogueSettingsOf(const RunSettings& settings);
 
 // The arguments as the operating system would pass the command tail: joined
 // by single spaces, cut to 126 characters.

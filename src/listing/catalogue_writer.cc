@@ -1,6 +1,5 @@
 #include "listing/catalogue_writer.h"
 
-#include <charconv>
 #include <cstring>
 
 #include "runtime/file_channel.h"
@@ -11,10 +10,32 @@ namespace {
 constexpr std::string_view kRecordEnd = "\r\n";
 
 // An empty piece may have no data at all, which memcpy must not be given.
-inline char* Put(char* out, std::string_view piece) {
+char* PutText(char* out, std::string_view piece) {
   if (piece.empty()) return out;
   std::memcpy(out, piece.data(), piece.size());
   return out + piece.size();
+}
+
+// Date, time and mark have their width on every File line: copied as a
+// block of that width when they have it.
+template <std::size_t kWidth>
+char* PutColumn(char* out, std::string_view piece) {
+  if (piece.size() != kWidth) return PutText(out, piece);
+  std::memcpy(out, piece.data(), kWidth);
+  return out + kWidth;
+}
+
+// The size column's digits without its separators and leading zeros: the
+// number's decimal text, "0" when there is none.
+char* PutSize(char* out, std::string_view column) {
+  char* start = out;
+  for (char c : column) {
+    if (c < '0' || c > '9') continue;
+    if (c == '0' && out == start) continue;
+    *out++ = c;
+  }
+  if (out == start) *out++ = '0';
+  return out;
 }
 
 }  // namespace
@@ -24,14 +45,33 @@ Separators PrepareSeparators(std::string_view quote_char) {
   return {q, q + "," + q, q + ",", "," + q};
 }
 
+CatalogueWriter::CatalogueWriter(const CatalogueSettings& settings,
+                                 FileChannel& catalogue, FileChannel& header)
+    : settings_(settings),
+      catalogue_(catalogue),
+      header_(header),
+      separators_(PrepareSeparators(settings.QuoteChar)),
+      field_join_(Short(separators_.FieldJoin)),
+      quote_comma_(Short(separators_.QuoteComma)) {}
+
+CatalogueWriter::ShortText CatalogueWriter::Short(std::string_view text) {
+  ShortText made;
+  std::memcpy(made.bytes, text.data(), text.size());
+  made.size = text.size();
+  return made;
+}
+
+char* CatalogueWriter::Put(char* out, ShortText text) {
+  std::memcpy(out, text.bytes, sizeof text.bytes);
+  return out + text.size;
+}
+
 void CatalogueWriter::OpenOutputs() {
   // The lock on the catalogue file keeps a second run with the same tape
   // name from writing into this one's files.
-  channels_[kCatalogueChannel].OpenOutput(settings_.TapeName + ".FIL",
-                                          FileChannel::Lock::kExclusive);
-  if (settings_.Merge == 0) {
-    channels_[kHeaderChannel].OpenOutput(settings_.TapeName + ".HED");
-  }
+  catalogue_.OpenOutput(settings_.TapeName + ".FIL",
+                        FileChannel::Lock::kExclusive);
+  if (settings_.Merge == 0) header_.OpenOutput(settings_.TapeName + ".HED");
 }
 
 void CatalogueWriter::OnTitleLine(const ListingFields& f) {
@@ -59,9 +99,8 @@ void CatalogueWriter::OnTitleLine(const ListingFields& f) {
   r += f.VolumeTitle;
   r += s.QuoteMark;
   if (settings_.Merge == 0) {
-    FileChannel& header = channels_[kHeaderChannel];
-    header.Write(r);
-    header.Write(kRecordEnd);
+    header_.Write(r);
+    header_.Write(kRecordEnd);
   }
 }
 
@@ -79,58 +118,64 @@ void CatalogueWriter::BuildPrefix(const ListingFields& volume) {
 
 void CatalogueWriter::OnFileLine(const ListingFields& volume,
                                  const FileFields& file) {
-  const Separators& s = separators_;
   if (!prefix_valid_ ||
       (settings_.Merge == 0 && volume.VolNumber != prefix_volume_)) {
     BuildPrefix(volume);
   }
-  std::string_view name = file.FileName;
-  std::string_view base = name;
+  // Built where it will be written out; only a record of very long fields
+  // goes through a string of its own.
+  std::size_t bound = FileRecordBound(file);
+  if (bound <= kOutputSpace) {
+    char* start = catalogue_.Space();
+    catalogue_.Commit(PutFileRecord(start, file) - start);
+    return;
+  }
+  record_.resize(bound);
+  char* end = PutFileRecord(record_.data(), file);
+  catalogue_.Write(std::string_view(record_.data(), end - record_.data()));
+}
+
+// At most what PutFileRecord writes, the separators' spare byte included.
+std::size_t CatalogueWriter::FileRecordBound(const FileFields& file) const {
+  return prefix_.size() + file.FileDir.size() + file.FileName.size() +
+         file.FileDate.size() + file.FileTime.size() + file.FileAmPm.size() +
+         file.SizeColumn.size() + 1 + 6 * sizeof(ShortText::bytes) +
+         kRecordEnd.size();
+}
+
+char* CatalogueWriter::PutFileRecord(char* out, const FileFields& file) const {
+  std::string_view base = file.FileName;
   std::string_view extension;
-  if (settings_.SplitName == 1) {
-    std::size_t dot = name.find('.');
-    if (dot != name.npos) {
-      base = name.substr(0, dot);
-      extension = name.substr(dot + 1);
+  bool split = settings_.SplitName == 1;
+  if (split) {
+    std::size_t dot = base.find('.');
+    if (dot != base.npos) {
+      extension = base.substr(dot + 1);
+      base = base.substr(0, dot);
     }
   }
-  char digits[24];
-  char* digits_end =
-      std::to_chars(digits, digits + sizeof digits, file.FileSize).ptr;
-
-  // Pieces in record order, put together in one go: this runs for every
-  // file on the tape.
-  std::string_view pieces[16];
-  std::size_t count = 0;
-  pieces[count++] = prefix_;
-  pieces[count++] = file.FileDir;
-  pieces[count++] = s.FieldJoin;
-  pieces[count++] = base;
-  if (settings_.SplitName == 1) {
-    pieces[count++] = s.FieldJoin;
-    pieces[count++] = extension;
+  out = PutText(out, prefix_);
+  out = PutText(out, file.FileDir);
+  out = Put(out, field_join_);
+  out = PutText(out, base);
+  if (split) {
+    out = Put(out, field_join_);
+    out = PutText(out, extension);
   }
-  pieces[count++] = s.FieldJoin;
-  pieces[count++] = file.FileDate;
-  pieces[count++] = s.FieldJoin;
-  pieces[count++] = file.FileTime;
-  pieces[count++] = s.FieldJoin;
-  pieces[count++] = file.FileAmPm;
-  pieces[count++] = s.QuoteComma;
-  pieces[count++] = std::string_view(digits, digits_end - digits);
-  pieces[count++] = kRecordEnd;
-
-  std::size_t length = 0;
-  for (std::size_t i = 0; i < count; ++i) length += pieces[i].size();
-  record_.resize(length);
-  char* out = record_.data();
-  for (std::size_t i = 0; i < count; ++i) out = Put(out, pieces[i]);
-  channels_[kCatalogueChannel].Write(record_);
+  out = Put(out, field_join_);
+  out = PutColumn<10>(out, file.FileDate);
+  out = Put(out, field_join_);
+  out = PutColumn<5>(out, file.FileTime);
+  out = Put(out, field_join_);
+  out = PutColumn<2>(out, file.FileAmPm);
+  out = Put(out, quote_comma_);
+  out = PutSize(out, file.SizeColumn);
+  return PutColumn<2>(out, kRecordEnd);
 }
 
 void CatalogueWriter::CloseOutputs() {
-  channels_[kCatalogueChannel].Close();
-  if (settings_.Merge == 0) channels_[kHeaderChannel].Close();
+  catalogue_.Close();
+  if (settings_.Merge == 0) header_.Close();
 }
 
 }  // namespace kestrix

@@ -7,16 +7,20 @@
 #include <string>
 #include <string_view>
 
-#include "frame/run_settings.h"
 #include "listing/listing_fields.h"
 
 namespace kestrix {
 
-class FileChannels;
+class FileChannel;
 
-inline constexpr int kListingChannel = 1;
-inline constexpr int kCatalogueChannel = 2;
-inline constexpr int kHeaderChannel = 3;
+// What the records and the file names are made from.
+struct CatalogueSettings {
+  std::string TapeArg;    // the tape name as given, written in every record
+  std::string TapeName;   // names the two files
+  std::string QuoteChar;  // 0 or 1 character enclosing text fields
+  int Merge = 0;          // volume fields in every file record; no .HED
+  int SplitName = 0;      // file name and extension in two fields
+};
 
 // The texts between fields, from the quote character.
 struct Separators {
@@ -28,15 +32,13 @@ struct Separators {
 
 Separators PrepareSeparators(std::string_view quote_char);
 
+// Writes records to the catalogue and header channels it is given; it
+// opens and closes them, and keeps the settings it was made with.
 class CatalogueWriter {
  public:
-  CatalogueWriter(const RunSettings& settings, FileChannels& channels)
-      : settings_(settings), channels_(channels) {}
+  CatalogueWriter(const CatalogueSettings& settings, FileChannel& catalogue,
+                  FileChannel& header);
 
-  void PrepareSeparators() {
-    separators_ = kestrix::PrepareSeparators(settings_.QuoteChar);
-    prefix_valid_ = false;
-  }
   // Creates or empties the catalogue file, then (without /M) the header
   // file.
   void OpenOutputs();
@@ -48,17 +50,31 @@ class CatalogueWriter {
   const std::string& HeaderRecord() const { return header_record_; }
 
  private:
-  const RunSettings& settings_;
-  FileChannels& channels_;
-  Separators separators_;
-  std::string header_record_;
+  // A separator of at most three bytes, kept so that it can be copied as
+  // four: the output always has room for that one byte more.
+  struct ShortText {
+    char bytes[4] = {};
+    std::size_t size = 0;
+  };
+  static ShortText Short(std::string_view text);
+  static char* Put(char* out, ShortText text);
+  char* PutFileRecord(char* out, const FileFields& file) const;
+  std::size_t FileRecordBound(const FileFields& file) const;
   // What starts every file record: without /M the tape and volume fields,
   // with /M the header record; rebuilt when they change.
   void BuildPrefix(const ListingFields& volume);
+
+  const CatalogueSettings settings_;
+  FileChannel& catalogue_;
+  FileChannel& header_;
+  const Separators separators_;
+  const ShortText field_join_;
+  const ShortText quote_comma_;
+  std::string header_record_;
   std::string prefix_;
   std::string prefix_volume_;
   bool prefix_valid_ = false;
-  std::string record_;  // reused for every file record
+  std::string record_;  // a record too long to build in the output buffer
 };
 
 }  // namespace kestrix

@@ -66,8 +66,18 @@ void TakeTitle(std::string_view line, ListingFields& fields) {
 
 FileFields TakeFileFields(std::string_view line) {
   FileFields fields;
+  if (line.size() >= 50) {
+    // Every column is there: cut where they stand.
+    fields.FileName = TrimRight(line.substr(0, 12));
+    fields.SizeColumn = line.substr(13, 13);
+    fields.FileDate = line.substr(28, 10);
+    fields.FileTime = line.substr(40, 5);
+    fields.FileAmPm = line.substr(46, 2);
+    fields.FileDir = TrimRight(line.substr(49));
+    return fields;
+  }
   fields.FileName = TrimRight(Left(line, 12));
-  fields.FileSize = FileSize(Mid(line, 14, 13));
+  fields.SizeColumn = Mid(line, 14, 13);
   fields.FileDate = Mid(line, 29, 10);
   fields.FileTime = Mid(line, 41, 5);
   fields.FileAmPm = Mid(line, 47, 2);

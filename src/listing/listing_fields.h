@@ -43,7 +43,8 @@ void TakeTitle(std::string_view line, ListingFields& fields);
 // The fields of one File line; they point into the line.
 struct FileFields {
   std::string_view FileName;
-  std::int64_t FileSize = 0;
+  // The size's column as it stands: its digits are the size (FileSize).
+  std::string_view SizeColumn;
   std::string_view FileDate;
   std::string_view FileTime;
   std::string_view FileAmPm;

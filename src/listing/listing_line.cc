@@ -1,9 +1,9 @@
 #include "listing/listing_line.h"
 
 #include <array>
-#include <cstring>
 
 #include "runtime/file_channel.h"
+#include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 
@@ -28,25 +28,9 @@ bool AtEndOfListing(FileChannel& channel) {
 }
 
 std::string_view ReadListingLine(FileChannel& channel, std::string& line) {
-  // Most lines lie whole in the buffer with no zero byte or Ctrl-Z in them,
-  // and a line end that is not the buffer's last byte: those are read in
-  // place, without a copy.
-  std::string_view bytes = channel.Buffered();
-  const char* cr = static_cast<const char*>(
-      std::memchr(bytes.data(), kCarriageReturn, bytes.size()));
-  if (cr != nullptr && cr + 1 < bytes.data() + bytes.size()) {
-    std::size_t length = static_cast<std::size_t>(cr - bytes.data());
-    if (length <= kMaxTextLength &&
-        std::memchr(bytes.data(), 0, length) == nullptr &&
-        std::memchr(bytes.data(), kEndOfFileMark, length) == nullptr) {
-      channel.Take(length + (cr[1] == kLineFeed ? 2 : 1));
-      return TrimRight(bytes.substr(0, length));
-    }
-  }
-
   line.clear();
   for (;;) {
-    bytes = channel.Buffered();
+    std::string_view bytes = channel.Buffered();
     if (bytes.empty()) break;
     std::size_t i = 0;
     while (i < bytes.size() && !kStops[static_cast<unsigned char>(bytes[i])]) {
@@ -54,13 +38,17 @@ std::string_view ReadListingLine(FileChannel& channel, std::string& line) {
     }
     if (line.size() + i > kMaxTextLength) Raise(kIllegalFunctionCall);
     line.append(bytes.data(), i);
+    // A listing may hold gigabytes of zero bytes: they are skipped as a
+    // run, and an interrupt is looked for before each refill.
+    std::size_t text_end = i;
+    while (i < bytes.size() && bytes[i] == 0) ++i;
     channel.Take(i);
-    if (i == bytes.size()) continue;
-    char stop = bytes[i];
-    if (stop == 0) {
-      channel.Take(1);
+    if (i == bytes.size()) {
+      CheckInterrupt();
       continue;
     }
+    if (i != text_end) continue;  // zero bytes dropped: read on
+    char stop = bytes[i];
     if (stop == kEndOfFileMark) break;  // left unread: the file ends here
     channel.Take(1);
     std::string_view next = channel.Buffered();

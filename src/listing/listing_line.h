@@ -13,11 +13,11 @@ class FileChannel;
 // mark.
 bool AtEndOfListing(FileChannel& channel);
 
-// The next line without its line end and trailing spaces, held in `line`
-// or in the channel's buffer: valid until the channel is read again.
+// The next line without its line end and trailing spaces, held in `line`.
 // A carriage return ends a line, taking a line feed right after it along; a
 // lone line feed stays in the text; zero bytes are dropped; Ctrl-Z ends the
-// file. A line over 32,767 characters is error 5.
+// file. A line over 32,767 characters is error 5. An interrupt pending
+// when the buffer is to be refilled throws Interrupted.
 std::string_view ReadListingLine(FileChannel& channel, std::string& line);
 
 }  // namespace kestrix

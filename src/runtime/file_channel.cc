@@ -64,19 +64,18 @@ void FileChannel::Adopt(int fd, std::string path) {
   used_ = 0;
 }
 
-std::string_view FileChannel::Buffered() {
-  if (begin_ == end_ && fd_ >= 0 && !output_) {
-    ssize_t got;
-    for (;;) {
-      got = read(fd_, input_.get(), kInputBufferSize);
-      if (got >= 0 || errno != EINTR) break;
-      CheckInterrupt();
-    }
-    if (got < 0) RaiseSystemError(errno, name_);
-    begin_ = 0;
-    end_ = static_cast<std::size_t>(got);
+void FileChannel::Fill() {
+  if (fd_ < 0 || output_) return;
+  ssize_t got;
+  for (;;) {
+    got = read(fd_, input_.get(), kInputBufferSize);
+    if (got >= 0 || errno != EINTR) break;
+    CheckInterrupt();
   }
-  return {input_.get() + begin_, end_ - begin_};
+  if (got < 0) RaiseSystemError(errno, name_);
+  begin_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  ++fills_;
 }
 
 void FileChannel::Write(std::string_view text) {
@@ -91,6 +90,18 @@ void FileChannel::Write(std::string_view text) {
       WriteOut(output_buffer_.data(), kOutputBufferSize);
     }
   }
+}
+
+void FileChannel::Commit(std::size_t count) {
+  used_ += count;
+  if (used_ < kOutputBufferSize) return;
+  std::size_t written = 0;
+  while (used_ - written >= kOutputBufferSize) {
+    WriteOut(output_buffer_.data() + written, kOutputBufferSize);
+    written += kOutputBufferSize;
+  }
+  used_ -= written;
+  std::memmove(output_buffer_.data(), output_buffer_.data() + written, used_);
 }
 
 void FileChannel::WriteOut(const char* data, std::size_t size) {

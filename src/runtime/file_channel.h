@@ -12,6 +12,8 @@
 namespace kestrix {
 
 inline constexpr std::size_t kOutputBufferSize = 512;
+// Room a caller may fill in place after what is buffered for output.
+inline constexpr std::size_t kOutputSpace = 4096;
 inline constexpr std::size_t kInputBufferSize = 64 * 1024;
 
 class FileChannel {
@@ -33,12 +35,24 @@ class FileChannel {
 
   // Input: the bytes read but not yet taken, refilled when all were taken.
   // Empty only at the end of the file.
-  std::string_view Buffered();
+  std::string_view Buffered() {
+    if (begin_ == end_) Fill();
+    return {input_.get() + begin_, end_ - begin_};
+  }
   void Take(std::size_t count) { begin_ += count; }
+  // How many times the input buffer has been filled, counting every file
+  // the channel has read: a note on the buffered bytes holds while this
+  // stays the same.
+  std::size_t Fills() const { return fills_; }
 
   // Output: appends to the buffer, written out each time it fills. A write
   // that does not fit closes the channel, then raises error 61.
   void Write(std::string_view text);
+  // Output: kOutputSpace bytes to fill in place after what is buffered;
+  // Commit keeps the first `count` of them, and writes out each full
+  // 512-byte block then, as Write does.
+  char* Space() { return output_buffer_.data() + used_; }
+  void Commit(std::size_t count);
 
   // Writes out what is buffered and closes; nothing when already closed.
   void Close();
@@ -48,6 +62,7 @@ class FileChannel {
 
  private:
   void Adopt(int fd, std::string path);
+  void Fill();
   void WriteOut(const char* data, std::size_t size);
 
   int fd_ = -1;
@@ -56,7 +71,10 @@ class FileChannel {
   std::unique_ptr<char[]> input_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  std::array<char, kOutputBufferSize> output_buffer_{};
+  std::size_t fills_ = 0;
+  // Never holds a full block between calls; the space past the block is
+  // for records built in place.
+  std::array<char, kOutputBufferSize + kOutputSpace> output_buffer_{};
   std::size_t used_ = 0;
 };
 

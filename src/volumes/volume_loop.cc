@@ -3,10 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/run_settings.h"
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
-#include "listing/listing_line.h"
+#include "listing/listing_reader.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
@@ -19,14 +18,11 @@
 namespace kestrix {
 namespace {
 
-enum class VolumeEnd { kListingEnded, kContinuation, kEndOfTape };
-
 struct Volume {
   std::string text;    // the number in decimal
   std::string status;  // " Working on Volume <n>"
   std::string listing;
   int status_row = 0;
-  int seen = 0;  // a Volume line came
 };
 
 // While the tape program runs: its messages go on the screen as they come,
@@ -50,33 +46,40 @@ class TapeProgramScreen : public TapeProgramWatcher {
   Screen& screen_;
 };
 
-class VolumeLoop {
+class VolumeLoop : private ListingObserver {
  public:
-  VolumeLoop(RunSettings& settings, Screen& screen, FileChannels& channels)
+  VolumeLoop(const VolumeSettings& settings,
+             const CatalogueSettings& catalogue, Screen& screen,
+             FileChannels& channels)
       : settings_(settings),
+        start_volume_(settings.StartVolume),
         screen_(screen),
         channels_(channels),
-        writer_(settings, channels) {}
+        writer_(catalogue, channels[kCatalogueChannel],
+                channels[kHeaderChannel]),
+        reader_(fields_, writer_) {}
 
   void Run();
 
  private:
   void StartVolume(Volume& volume);
-  VolumeEnd ReadListing(Volume& volume);
+  void TitleSeen(std::string_view title, bool after_volume_line) override;
   void ShowOutcome(const Volume& volume, std::string_view text, int colour);
   void EndRun(const Volume& volume);
 
-  RunSettings& settings_;
+  const VolumeSettings& settings_;
+  // The volume asked for next; 0 once a /V- run is past its first volume.
+  std::int16_t start_volume_;
   Screen& screen_;
   FileChannels& channels_;
-  CatalogueWriter writer_;
   ListingFields fields_;
+  CatalogueWriter writer_;
+  ListingReader reader_;
   std::int16_t current_volume_ = 0;
-  std::string line_;
+  const Volume* volume_ = nullptr;  // the one being read
 };
 
 void VolumeLoop::Run() {
-  writer_.PrepareSeparators();
   SetGroup(kGroupOpenOutputs);
   writer_.OpenOutputs();
   FileChannel& listing = channels_[kListingChannel];
@@ -86,32 +89,32 @@ void VolumeLoop::Run() {
     SetGroup(kGroupOpenListing);
     listing.OpenInput(volume.listing);
     SetGroup(kGroupListing);
-    switch (ReadListing(volume)) {
-      case VolumeEnd::kListingEnded:
+    volume_ = &volume;
+    switch (reader_.Read(listing, *this)) {
+      case ListingEnd::kListingEnded:
         listing.Close();
         if (settings_.KeepListings == 0) DeleteFile(volume.listing);
         break;
-      case VolumeEnd::kContinuation:
+      case ListingEnd::kContinuation:
         ShowOutcome(volume, kContinuationText, kOutcomeColour);
         listing.Close();
         screen_.PrintLine("");
         DeleteFile(volume.listing);
         break;
-      case VolumeEnd::kEndOfTape:
+      case ListingEnd::kEndOfTape:
         ShowOutcome(volume, kEndOfTapeText, kOutcomeColour);
         return EndRun(volume);
     }
-    if (settings_.StartVolume != 0) return EndRun(volume);
+    if (start_volume_ != 0) return EndRun(volume);
   }
 }
 
 void VolumeLoop::StartVolume(Volume& volume) {
   // Once the user has asked the run to end, no volume is begun.
   CheckInterrupt();
-  volume.seen = 0;
-  if (settings_.StartVolume > 0) {
-    current_volume_ = settings_.StartVolume;
-    if (settings_.Onward == 1) settings_.StartVolume = 0;
+  if (start_volume_ > 0) {
+    current_volume_ = start_volume_;
+    if (settings_.Onward == 1) start_volume_ = 0;
   } else {
     // Past 32767 this is an overflow, never a negative volume number.
     current_volume_ = ToInt16(current_volume_ + 1.0);
@@ -134,40 +137,10 @@ void VolumeLoop::StartVolume(Volume& volume) {
   if (screen_.CursorBelowWindow()) screen_.PrintLine("");
 }
 
-VolumeEnd VolumeLoop::ReadListing(Volume& volume) {
-  FileChannel& listing = channels_[kListingChannel];
-  while (!AtEndOfListing(listing)) {
-    CheckInterrupt();
-    std::string_view line = ReadListingLine(listing, line_);
-    switch (ClassifyLine(line)) {
-      case LineKind::kBlank:
-      case LineKind::kOther:
-        break;
-      case LineKind::kContinuation:
-        return VolumeEnd::kContinuation;
-      case LineKind::kEndOfTape:
-        return VolumeEnd::kEndOfTape;
-      case LineKind::kVolume:
-        TakeVolumeFields(line, fields_);
-        volume.seen = 1;
-        break;
-      case LineKind::kCreated:
-        TakeCreatedFields(line, fields_);
-        break;
-      case LineKind::kTitle:
-        TakeTitle(line, fields_);
-        if (volume.seen == 1) {
-          ShowOutcome(volume, fields_.VolumeTitle, kTitleColour);
-          screen_.PrintLine("");
-        }
-        writer_.OnTitleLine(fields_);
-        break;
-      case LineKind::kFile:
-        writer_.OnFileLine(fields_, TakeFileFields(line));
-        break;
-    }
-  }
-  return VolumeEnd::kListingEnded;
+void VolumeLoop::TitleSeen(std::string_view title, bool after_volume_line) {
+  if (!after_volume_line) return;
+  ShowOutcome(*volume_, title, kTitleColour);
+  screen_.PrintLine("");
 }
 
 // The status text again in steady colours, then the outcome after it.
@@ -183,13 +156,15 @@ void VolumeLoop::EndRun(const Volume& volume) {
   screen_.Tone(1000, 2);
   channels_[kListingChannel].Close();
   writer_.CloseOutputs();
-  if (settings_.StartVolume == 0) DeleteFile(volume.listing);
+  if (start_volume_ == 0) DeleteFile(volume.listing);
 }
 
 }  // namespace
 
-void RunVolumes(RunSettings& settings, Screen& screen, FileChannels& channels) {
-  VolumeLoop(settings, screen, channels).Run();
+void RunVolumes(const VolumeSettings& settings,
+                const CatalogueSettings& catalogue, Screen& screen,
+                FileChannels& channels) {
+  VolumeLoop(settings, catalogue, screen, channels).Run();
 }
 
 }  // namespace kestrix

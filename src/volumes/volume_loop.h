@@ -4,15 +4,35 @@
 #ifndef KESTRIX_VOLUMES_VOLUME_LOOP_H_
 #define KESTRIX_VOLUMES_VOLUME_LOOP_H_
 
+#include <cstdint>
+#include <string>
+
 namespace kestrix {
 
-struct RunSettings;
+struct CatalogueSettings;
 class Screen;
 class FileChannels;
 
+// Channel 1 is the current listing, 2 the catalogue file, 3 the header file.
+inline constexpr int kListingChannel = 1;
+inline constexpr int kCatalogueChannel = 2;
+inline constexpr int kHeaderChannel = 3;
+
+// Which volumes to ask for, and what becomes of their listings.
+struct VolumeSettings {
+  std::string TapeName;  // the listings are <TapeName>.<n>
+  // 0: from volume 1 to the end of the tape; n: volume n alone, or with
+  // Onward from n to the end.
+  std::int16_t StartVolume = 0;
+  int Onward = 0;
+  int KeepListings = 0;
+};
+
 // Returns once the run has ended normally and its files are closed; every
 // failure is raised.
-void RunVolumes(RunSettings& settings, Screen& screen, FileChannels& channels);
+void RunVolumes(const VolumeSettings& settings,
+                const CatalogueSettings& catalogue, Screen& screen,
+                FileChannels& channels);
 
 }  // namespace kestrix
 

@@ -76,7 +76,7 @@ TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {
   EXPECT_EQ(lines[5], "UTIL               <DIR>    03-11-93    07:15 PM \\DOS");
   FileFields big = TakeFileFields(lines[6]);
   EXPECT_EQ(big.FileName, "BIG.DAT");
-  EXPECT_EQ(big.FileSize, 1234567890123);
+  EXPECT_EQ(FileSize(big.SizeColumn), 1234567890123);
   EXPECT_EQ(big.FileDate, "12-31-99  ");
   EXPECT_EQ(big.FileTime, "11:59");
   EXPECT_EQ(big.FileAmPm, "PM");
@@ -179,7 +179,7 @@ TEST(TapeStandInTest, BackupOfADirectoryTree) {
       FileFields file = TakeFileFields(line);
       kinds.push_back(std::string(file.FileDir) + " " +
                       std::string(file.FileName) + " " +
-                      std::to_string(file.FileSize));
+                      std::to_string(FileSize(file.SizeColumn)));
     } else if (kind == LineKind::kTitle) {
       kinds.push_back(line);
     }

@@ -29,7 +29,7 @@ ListingFields VolumeOne() {
 FileFields Command(std::string_view name = "COMMAND.COM") {
   FileFields file;
   file.FileName = name;
-  file.FileSize = 925;
+  file.SizeColumn = "          925";
   file.FileDate = "03-10-93  ";
   file.FileTime = "06:00";
   file.FileAmPm = "AM";
@@ -44,11 +44,10 @@ struct WrittenFiles {
 };
 
 // One volume: a file line before the title, the title, then the file.
-WrittenFiles Write(const RunSettings& settings, std::string_view name) {
+WrittenFiles Write(const CatalogueSettings& settings, std::string_view name) {
   ScratchDir scratch;
-  FileChannels channels;
-  CatalogueWriter writer(settings, channels);
-  writer.PrepareSeparators();
+  FileChannel fil, hed;
+  CatalogueWriter writer(settings, fil, hed);
   writer.OpenOutputs();
   ListingFields fields = VolumeOne();
   writer.OnFileLine(fields, Command(name));
@@ -118,7 +117,7 @@ TEST(CatalogueWriterTest, RecordLayouts) {
        ""},
   };
   for (const Case& c : cases) {
-    RunSettings settings;
+    CatalogueSettings settings;
     settings.TapeArg = "TAPE1";
     settings.TapeName = "TAPE1";
     settings.QuoteChar = c.quote;
@@ -135,16 +134,15 @@ TEST(CatalogueWriterTest, RecordLayouts) {
 
 TEST(CatalogueWriterTest, TapeArgIsWrittenInFullAndFilesUseTapeName) {
   ScratchDir scratch;
-  RunSettings settings;
+  CatalogueSettings settings;
   settings.TapeArg = "LONGTAPENAME";
   settings.TapeName = "LONGTAPE";
-  FileChannels channels;
-  CatalogueWriter writer(settings, channels);
-  writer.PrepareSeparators();
+  FileChannel fil, hed;
+  CatalogueWriter writer(settings, fil, hed);
   writer.OpenOutputs();
   ListingFields fields = VolumeOne();
   FileFields big = Command();
-  big.FileSize = 3000000000;
+  big.SizeColumn = "3,000,000,000";
   writer.OnFileLine(fields, big);
   writer.CloseOutputs();
   EXPECT_EQ(scratch.Files(),
@@ -158,12 +156,11 @@ TEST(CatalogueWriterTest, TapeArgIsWrittenInFullAndFilesUseTapeName) {
 TEST(CatalogueWriterTest, MergeLeavesAnExistingHeaderFileAlone) {
   ScratchDir scratch;
   WriteFile("T.HED", "earlier run\r\n");
-  RunSettings settings;
+  CatalogueSettings settings;
   settings.TapeArg = settings.TapeName = "T";
   settings.Merge = 1;
-  FileChannels channels;
-  CatalogueWriter writer(settings, channels);
-  writer.PrepareSeparators();
+  FileChannel fil, hed;
+  CatalogueWriter writer(settings, fil, hed);
   writer.OpenOutputs();
   writer.OnTitleLine(VolumeOne());
   writer.CloseOutputs();
@@ -175,12 +172,12 @@ TEST(CatalogueWriterTest, MergeLeavesAnExistingHeaderFileAlone) {
 TEST(CatalogueWriterTest, HeaderFileFailureLeavesAnEmptyCatalogue) {
   ScratchDir scratch;
   std::filesystem::create_directory("T.HED");
-  RunSettings settings;
+  CatalogueSettings settings;
   settings.TapeArg = settings.TapeName = "T";
-  FileChannels channels;
-  CatalogueWriter writer(settings, channels);
+  FileChannel fil, hed;
+  CatalogueWriter writer(settings, fil, hed);
   EXPECT_EQ(ErrorRaisedBy([&] { writer.OpenOutputs(); }), 75);
-  channels.CloseAll();
+  fil.Close();
   EXPECT_EQ(ReadFile("T.FIL"), "");
 }
 

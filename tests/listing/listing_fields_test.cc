@@ -158,7 +158,7 @@ TEST(ListingFieldsTest, FileFields) {
   for (const Case& c : cases) {
     FileFields fields = TakeFileFields(c.line);
     EXPECT_EQ(fields.FileName, c.name) << c.what;
-    EXPECT_EQ(fields.FileSize, c.size) << c.what;
+    EXPECT_EQ(FileSize(fields.SizeColumn), c.size) << c.what;
     EXPECT_EQ(fields.FileDate, c.date) << c.what;
     EXPECT_EQ(fields.FileTime, c.time) << c.what;
     EXPECT_EQ(fields.FileAmPm, c.am_pm) << c.what;

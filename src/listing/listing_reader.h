@@ -1,0 +1,66 @@
+// Reading one volume's listing into the catalogue: each line classified,
+// the volume fields kept, a record written for every Title and File line,
+// and what the caller shows or steers by reported as it comes.
+#ifndef KESTRIX_LISTING_LISTING_READER_H_
+#define KESTRIX_LISTING_LISTING_READER_H_
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "listing/listing_fields.h"
+
+namespace kestrix {
+
+class CatalogueWriter;
+class FileChannel;
+
+enum class ListingEnd { kListingEnded, kContinuation, kEndOfTape };
+
+// Told what a listing holds, as the reader comes to it.
+class ListingObserver {
+ public:
+  // A Title line, before its header record is written; `after_volume_line`
+  // when a Volume line came before it in the same listing.
+  virtual void TitleSeen(std::string_view /*title*/,
+                         bool /*after_volume_line*/) {}
+  // The line that ends the volume as a continuation of the one before.
+  virtual void Continuation() {}
+  // The line that reports the end of the tape.
+  virtual void EndOfTape() {}
+
+ protected:
+  ~ListingObserver() = default;
+};
+
+class ListingReader {
+ public:
+  // The fields are the run's: they carry over from listing to listing.
+  ListingReader(ListingFields& fields, CatalogueWriter& writer)
+      : fields_(fields), writer_(writer) {}
+  ListingReader(const ListingReader&) = delete;
+  ListingReader& operator=(const ListingReader&) = delete;
+
+  // Reads up to the end of the listing or a Continuation or End-of-tape
+  // line, whichever comes first; records already written stay. Throws
+  // Interrupted when an interrupt is pending as the input buffer is filled,
+  // so even a listing of one endless line is left soon after Ctrl-C.
+  ListingEnd Read(FileChannel& listing, ListingObserver& observer);
+
+ private:
+  std::string_view NextLine(FileChannel& listing);
+
+  ListingFields& fields_;
+  CatalogueWriter& writer_;
+  std::string line_;  // a line that does not lie whole in the buffer
+  // The first zero byte or Ctrl-Z at or after the reading position in the
+  // buffered bytes (or their end), noted once for each fill of the buffer:
+  // a line that ends before it needs no byte by byte look.
+  const FileChannel* noted_channel_ = nullptr;
+  std::size_t noted_fill_ = 0;
+  const char* stop_ = nullptr;
+};
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_LISTING_LISTING_READER_H_
