@@ -25,17 +25,29 @@ char* PutColumn(char* out, std::string_view piece) {
   return out + kWidth;
 }
 
-// The size column's digits without its separators and leading zeros: the
-// number's decimal text, "0" when there is none.
-char* PutSize(char* out, std::string_view column) {
-  char* start = out;
+inline char* PutSizeDigits(char* out, std::string_view column) {
+  bool started = false;  // a digit other than a leading zero came
   for (char c : column) {
-    if (c < '0' || c > '9') continue;
-    if (c == '0' && out == start) continue;
-    *out++ = c;
+    bool digit = c >= '0' && c <= '9';
+    started = started || (digit && c != '0');
+    *out = c;
+    out += digit && started;
   }
-  if (out == start) *out++ = '0';
+  if (!started) *out++ = '0';
   return out;
+}
+
+// The size column's digits without its separators and leading zeros: the
+// number's decimal text, "0" when there is none. Every byte is stored and
+// the end moved on only past a digit that counts, so the usual 13-column
+// size is copied without a branch per byte.
+char* PutSize(char* out, std::string_view column) {
+  constexpr std::size_t kColumnWidth = 13;
+  if (column.size() == kColumnWidth) {
+    std::string_view fixed(column.data(), kColumnWidth);
+    return PutSizeDigits(out, fixed);
+  }
+  return PutSizeDigits(out, column);
 }
 
 }  // namespace

@@ -13,11 +13,13 @@ constexpr std::string_view kErrorPrefix = "Error ";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Both marks begin "Error ", so one pass over the line finds either.
+// Both marks begin "Error ". Listings are written in capitals, so the
+// line is searched for the "r" after its "E": in most lines there is none.
 LineKind ErrorMarkKind(std::string_view line) {
-  for (std::size_t at = line.find(kErrorPrefix); at != line.npos;
-       at = line.find(kErrorPrefix, at + 1)) {
-    std::string_view rest = line.substr(at);
+  for (std::size_t r = line.find('r', 1); r != line.npos;
+       r = line.find('r', r + 1)) {
+    std::string_view rest = line.substr(r - 1);
+    if (!rest.starts_with(kErrorPrefix)) continue;
     if (rest.starts_with(kContinuationMark)) return LineKind::kContinuation;
     if (rest.starts_with(kEndOfTapeMark)) return LineKind::kEndOfTape;
   }
@@ -35,9 +37,13 @@ LineKind ClassifyLine(std::string_view line) {
   if (line.empty()) return LineKind::kBlank;
   LineKind mark = ErrorMarkKind(line);
   if (mark != LineKind::kOther) return mark;
-  if (line.starts_with("Volume # ")) return LineKind::kVolume;
-  if (line.starts_with("Created on ")) return LineKind::kCreated;
-  if (line.starts_with("Volume title: ")) return LineKind::kTitle;
+  // The three header lines begin with a capital V or C; a File line
+  // seldom does.
+  if (line[0] == 'V' || line[0] == 'C') {
+    if (line.starts_with("Volume # ")) return LineKind::kVolume;
+    if (line.starts_with("Created on ")) return LineKind::kCreated;
+    if (line.starts_with("Volume title: ")) return LineKind::kTitle;
+  }
   if (line.size() >= 48) {
     std::string_view am_pm = line.substr(46, 2);
     if ((am_pm == "AM" || am_pm == "PM") && line.substr(19, 5) != "<DIR>") {
@@ -68,12 +74,13 @@ FileFields TakeFileFields(std::string_view line) {
   FileFields fields;
   if (line.size() >= 50) {
     // Every column is there: cut where they stand.
-    fields.FileName = TrimRight(line.substr(0, 12));
-    fields.SizeColumn = line.substr(13, 13);
-    fields.FileDate = line.substr(28, 10);
-    fields.FileTime = line.substr(40, 5);
-    fields.FileAmPm = line.substr(46, 2);
-    fields.FileDir = TrimRight(line.substr(49));
+    const char* at = line.data();
+    fields.FileName = TrimRight({at, 12});
+    fields.SizeColumn = {at + 13, 13};
+    fields.FileDate = {at + 28, 10};
+    fields.FileTime = {at + 40, 5};
+    fields.FileAmPm = {at + 46, 2};
+    fields.FileDir = TrimRight({at + 49, line.size() - 49});
     return fields;
   }
   fields.FileName = TrimRight(Left(line, 12));

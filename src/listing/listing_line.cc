@@ -22,11 +22,6 @@ constexpr std::array<bool, 256> kStops = [] {
 
 }  // namespace
 
-bool AtEndOfListing(FileChannel& channel) {
-  std::string_view bytes = channel.Buffered();
-  return bytes.empty() || bytes.front() == kEndOfFileMark;
-}
-
 std::string_view ReadListingLine(FileChannel& channel, std::string& line) {
   line.clear();
   for (;;) {

@@ -5,13 +5,16 @@
 #include <string>
 #include <string_view>
 
-namespace kestrix {
+#include "runtime/file_channel.h"
 
-class FileChannel;
+namespace kestrix {
 
 // True when no byte is left or the next byte is Ctrl-Z, the end-of-file
 // mark.
-bool AtEndOfListing(FileChannel& channel);
+inline bool AtEndOfListing(FileChannel& channel) {
+  std::string_view bytes = channel.Buffered();
+  return bytes.empty() || bytes.front() == '\x1a';
+}
 
 // The next line without its line end and trailing spaces, held in `line`.
 // A carriage return ends a line, taking a line feed right after it along; a

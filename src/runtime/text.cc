@@ -82,12 +82,6 @@ std::string_view TrimLeft(std::string_view t) {
   return t.substr(i);
 }
 
-std::string_view TrimRight(std::string_view t) {
-  std::size_t n = t.size();
-  while (n > 0 && t[n - 1] == ' ') --n;
-  return t.substr(0, n);
-}
-
 std::string Upper(std::string_view t) {
   std::string out(t);
   for (char& c : out) {

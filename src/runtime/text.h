@@ -17,7 +17,11 @@ std::string_view Mid(std::string_view t, long c, long n);
 // First position of p in t, 0 when absent.
 long Find(std::string_view t, std::string_view p);
 std::string_view TrimLeft(std::string_view t);
-std::string_view TrimRight(std::string_view t);
+inline std::string_view TrimRight(std::string_view t) {
+  std::size_t n = t.size();
+  while (n > 0 && t[n - 1] == ' ') --n;
+  return t.substr(0, n);
+}
 inline std::string_view Trim(std::string_view t) {
   return TrimLeft(TrimRight(t));
 }
