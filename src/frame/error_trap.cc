@@ -1,5 +1,8 @@
 #include "frame/error_trap.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "runtime/run_error.h"
 #include "screen/messages.h"
 #include "screen/screen.h"
@@ -21,6 +24,28 @@ void ReportError(const RunError& error, int start_row, Screen& screen) {
   screen.PrintText(" Occurred at line ");
   screen.PrintNumber(error.group);
   screen.PrintLine("");
+}
+
+std::string FailureLine(const RunError& error, std::string_view tape_name) {
+  std::string subject =
+      error.file.empty() ? std::string(tape_name) : error.file;
+  std::string line = "kestrix: ";
+  if (!subject.empty()) line += subject + ": ";
+  std::string number = std::to_string(error.number);
+  std::string group = std::to_string(error.group);
+  if (error.system_error == 0) {
+    line += "error " + number;
+    std::string_view meaning = ErrorMeaning(error.number);
+    if (!meaning.empty()) line += " (" + std::string(meaning) + ")";
+    return line + " at line " + group + "\n";
+  }
+  // A lock on the file that another run holds.
+  if (error.system_error == EWOULDBLOCK) {
+    line += "another run is writing this file";
+  } else {
+    line += std::strerror(error.system_error);
+  }
+  return line + " (error " + number + " at line " + group + ")\n";
 }
 
 }  // namespace kestrix

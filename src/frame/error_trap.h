@@ -2,6 +2,9 @@
 #ifndef KESTRIX_FRAME_ERROR_TRAP_H_
 #define KESTRIX_FRAME_ERROR_TRAP_H_
 
+#include <string>
+#include <string_view>
+
 namespace kestrix {
 
 struct RunError;
@@ -11,6 +14,12 @@ class Screen;
 // message on the text window's first row and a 2-second wait; otherwise the
 // line "Error # <n>  Occurred at line  <group> ".
 void ReportError(const RunError& error, int start_row, Screen& screen);
+
+// The same failure in one line for standard error, with the line end:
+// "kestrix: <tape name>: error <n> (<meaning>) at line <group>", or for a
+// failed system call "kestrix: <file>: <the system's words> (error <n> at
+// line <group>)".
+std::string FailureLine(const RunError& error, std::string_view tape_name);
 
 }  // namespace kestrix
 

@@ -1,19 +1,30 @@
 // kestrix: catalogues a backup tape into delimited files.
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "frame/program.h"
 #include "frame/run_settings.h"
+#include "frame/usage.h"
 #include "runtime/interrupt.h"
 #include "screen/console.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (std::string_view answer = kestrix::AnswerWithoutRunning(arguments);
+      !answer.empty()) {
+    std::fwrite(answer.data(), 1, answer.size(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 255;
+  }
   kestrix::CatchInterrupts(kestrix::GiveTerminalBackAtOnce);
   std::unique_ptr<kestrix::Console> console = kestrix::OpenConsole();
-  int status = kestrix::RunProgram(kestrix::CommandTail(arguments), *console);
+  std::string error_line;
+  int status = kestrix::RunProgram(kestrix::CommandTail(arguments), *console,
+                                   &error_line);
   console.reset();
+  std::fputs(error_line.c_str(), stderr);
   if (int signal = kestrix::PendingInterrupt(); signal != 0) {
     kestrix::EndBySignal(signal);
   }

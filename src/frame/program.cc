@@ -5,6 +5,7 @@
 
 #include "frame/error_trap.h"
 #include "frame/run_settings.h"
+#include "frame/usage.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
@@ -19,8 +20,9 @@ namespace {
 
 constexpr int kWindowBottom = 22;
 
-int StartAndRun(std::string_view tail, int& start_row, Screen& screen,
-                FileChannels& channels) {
+int StartAndRun(std::string_view tail, int& start_row, RunSettings& settings,
+                Screen& screen, FileChannels& channels,
+                std::string& error_line) {
   SetGroup(kGroupStartUp);
   DrawBanner(screen);
   start_row = screen.CursorRow();
@@ -32,13 +34,14 @@ int StartAndRun(std::string_view tail, int& start_row, Screen& screen,
     ShowAt(screen, start_row, kUsageColumn, kUsageText, kUsageColour,
            kPlainColour);
     screen.PrintLine("");
+    error_line = UsageLine();
     return kExitUsage;
   }
-  RunSettings settings;
   if (ReadSettings(text, settings) == TailVerdict::kBadTapeName) {
     screen.Bell();
     ShowAt(screen, start_row, kTapeNameColumn, kTapeNameText,
            kTapeNameColour, kPlainColour);
+    error_line = TapeNameUsageLine();
     return kExitUsage;
   }
   RunVolumes(VolumeSettingsOf(settings), CatalogueSettingsOf(settings), screen,
@@ -70,21 +73,26 @@ int Finish(Screen& screen, FileChannels& channels, Console& console,
 
 }  // namespace
 
-int RunProgram(std::string_view tail, Console& console) {
+int RunProgram(std::string_view tail, Console& console,
+               std::string* error_line) {
   Screen screen(console);
   FileChannels channels;
   int start_row = 0;  // the text window's first row, under the banner
+  // Read from the tail; a failure on standard error names its tape.
+  RunSettings settings;
   screen.SetColour(7, 1);
   screen.ClearScreen();
   int status;
+  std::string line;
   try {
     try {
-      status = StartAndRun(tail, start_row, screen, channels);
+      status = StartAndRun(tail, start_row, settings, screen, channels, line);
     } catch (const std::bad_alloc&) {
       Raise(kOutOfStringSpace);
     }
   } catch (const RunError& error) {
     status = kExitError;
+    line = FailureLine(error, settings.TapeName);
     try {
       ReportError(error, start_row, screen);
     } catch (const RunError&) {
@@ -95,7 +103,11 @@ int RunProgram(std::string_view tail, Console& console) {
   }
   // An interrupt that cut a wait short still ends the run as interrupted.
   if (PendingInterrupt() != 0) status = 128 + PendingInterrupt();
-  return Finish(screen, channels, console, status);
+  status = Finish(screen, channels, console, status);
+  if (error_line && (status == kExitError || status == kExitUsage)) {
+    *error_line = line;
+  }
+  return status;
 }
 
 }  // namespace kestrix

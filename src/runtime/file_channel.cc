@@ -24,7 +24,7 @@ void FileChannel::OpenInput(std::string_view name) {
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     close(fd);
-    Raise(kPathFileAccessError);
+    Raise(kPathFileAccessError, EISDIR, path);
   }
   Abandon();
   if (!input_) input_ = std::make_unique<char[]>(kInputBufferSize);

@@ -2,12 +2,48 @@
 
 namespace kestrix {
 namespace {
+
 int current_group = kGroupStartUp;
+
+struct Meaning {
+  int number;
+  std::string_view text;
+};
+
+constexpr Meaning kMeanings[] = {
+    {kIllegalFunctionCall, "Illegal function call"},
+    {kOverflow, "Overflow"},
+    {kOutOfMemory, "Out of memory"},
+    {kOutOfStringSpace, "Out of string space"},
+    {kFileNotFound, "File not found"},
+    {kDeviceIoError, "Device I/O error"},
+    {kDiskFull, "Disk full"},
+    {kBadFileName, "Bad file name"},
+    {kTooManyFiles, "Too many files"},
+    {kDeviceUnavailable, "Device unavailable"},
+    {kPermissionDenied, "Permission denied"},
+    {kDiskNotReady, "Disk not ready"},
+    {kDiskMediaError, "Disk-media error"},
+    {kPathFileAccessError, "Path/File access error"},
+    {kPathNotFound, "Path not found"},
+};
+
 }  // namespace
 
 int CurrentGroup() { return current_group; }
 void SetGroup(int group) { current_group = group; }
 
-void Raise(int number) { throw RunError{number, current_group}; }
+std::string_view ErrorMeaning(int number) {
+  for (const Meaning& meaning : kMeanings) {
+    if (meaning.number == number) return meaning.text;
+  }
+  return {};
+}
+
+void Raise(int number) { throw RunError(number, current_group); }
+
+void Raise(int number, int system_error, std::string_view file) {
+  throw RunError(number, current_group, system_error, std::string(file));
+}
 
 }  // namespace kestrix

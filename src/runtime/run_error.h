@@ -4,6 +4,10 @@
 #ifndef KESTRIX_RUNTIME_RUN_ERROR_H_
 #define KESTRIX_RUNTIME_RUN_ERROR_H_
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 namespace kestrix {
 
 // Error numbers the program raises.
@@ -19,6 +23,8 @@ enum ErrorNumber : int {
   kTooManyFiles = 67,
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
 };
@@ -34,9 +40,24 @@ enum StatementGroup : int {
 };
 
 struct RunError {
-  int number;
-  int group;
+  RunError() = default;
+  RunError(int number, int group, int system_error = 0, std::string file = {})
+      : number(number),
+        group(group),
+        system_error(system_error),
+        file(std::move(file)) {}
+
+  int number = 0;
+  int group = 0;
+  // When a system call failed: its errno, and the file it was called on in
+  // system form (empty when it named no file).
+  int system_error = 0;
+  std::string file;
 };
+
+// The error's meaning in words ("File not found"), empty for a number the
+// program never raises.
+std::string_view ErrorMeaning(int number);
 
 // The group in force now.
 int CurrentGroup();
@@ -57,6 +78,8 @@ class GroupScope {
 
 // Abandons the current step: throws RunError with the group in force.
 [[noreturn]] void Raise(int number);
+// The same for a failed system call, naming its errno and file.
+[[noreturn]] void Raise(int number, int system_error, std::string_view file);
 
 }  // namespace kestrix
 

@@ -51,7 +51,7 @@ int ErrorForSystemError(int system_error, std::string_view name) {
 }
 
 void RaiseSystemError(int system_error, std::string_view name) {
-  Raise(ErrorForSystemError(system_error, name));
+  Raise(ErrorForSystemError(system_error, name), system_error, name);
 }
 
 }  // namespace kestrix

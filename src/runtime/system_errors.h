@@ -21,7 +21,8 @@ std::span<const SystemErrorMapping> SystemErrorTable();
 // there and 76 when it is not.
 int ErrorForSystemError(int system_error, std::string_view name);
 
-// Raises the error for errno `system_error`.
+// Raises the error for errno `system_error`, carrying the errno and the
+// name.
 [[noreturn]] void RaiseSystemError(int system_error, std::string_view name);
 
 }  // namespace kestrix

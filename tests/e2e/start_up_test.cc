@@ -10,25 +10,41 @@
 namespace kestrix {
 namespace {
 
+const std::string kUsageLine =
+    "usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>]\n";
+
 TEST(StartUpTest, MessagesAndExitStatuses) {
   struct Case {
     std::vector<std::string> arguments;
     int status;
     std::string row7, row8;
+    std::string err;  // what standard error says, once the screen is done
   } cases[] = {
       {{},
        2,
        std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
-       ""},
+       "",
+       kUsageLine},
       {{"", "  "},
        2,
        std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
-       ""},
+       "",
+       kUsageLine},
       {{"/m", "tape"},
        2,
        std::string(19, ' ') + " First parameter must be Tape Name",
-       ""},
-      {{"t", "/v99999"}, 1, "", "Error # 6  Occurred at line  0"},
+       "",
+       "kestrix: the first parameter must be the tape name; " + kUsageLine},
+      {{"/?"},
+       2,
+       std::string(19, ' ') + " First parameter must be Tape Name",
+       "",
+       "kestrix: the first parameter must be the tape name; " + kUsageLine},
+      {{"t", "/v99999"},
+       1,
+       "",
+       "Error # 6  Occurred at line  0",
+       "kestrix: T: error 6 (Overflow) at line 0\n"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
@@ -44,7 +60,7 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
         << what;
     EXPECT_EQ(rows[6], c.row7) << what;
     EXPECT_EQ(rows[7], c.row8) << what;
-    EXPECT_EQ(run.err, "") << what;
+    EXPECT_EQ(run.err, c.err) << what;
     EXPECT_TRUE(scratch.Files().empty()) << what;
   }
 }

@@ -1,0 +1,160 @@
+// What a script sees of a run outside the screen: the answers to --help
+// and --version, and the one line on standard error that says why a run
+// failed.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+const char kImage[] = "VOLUME\nTITLE Only\nFILE A.TXT 10 01-01-90 01:00 AM\n";
+
+ChildResult Kestrix(const std::vector<std::string>& arguments,
+                    std::function<void()> before_exec = nullptr) {
+  std::vector<std::string> argv = {BinDir() + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildOptions options;
+  options.environment.push_back("TAPE=tape.img");
+  options.before_exec = std::move(before_exec);
+  return RunChild(argv, options);
+}
+
+Files Left(const ScratchDir& scratch) {
+  Files files = scratch.Files();
+  files.erase("tape.img");
+  return files;
+}
+
+TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
+  struct Case {
+    std::string argument;
+    std::string out;
+  } cases[] = {
+      {"--help",
+       "Usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>]\n"
+       "Catalogues each volume of the tape in the drive into TapeName.FIL "
+       "(one\n"
+       "record per file) and TapeName.HED (one record per volume).\n"
+       "\n"
+       "  /D'   enclose every text field in the quote character given\n"
+       "  /M    merge the volume fields into every file record; no .HED file\n"
+       "  /S    split each file name into name and extension fields\n"
+       "  /K    keep the listing files TapeName.<n> of the volumes read\n"
+       "  /V3   catalogue volume 3 only; /V-3 from volume 3 to the end\n"
+       "\n"
+       "  --help     show this text\n"
+       "  --version  show the version\n"},
+      {"--version",
+       "kestrix 1.1a\n"
+       "Catalogues a Colorado Tape Backup tape into delimited files.\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildResult run = Kestrix({c.argument});
+    EXPECT_EQ(run.status, 0) << c.argument;
+    EXPECT_EQ(run.out, c.out) << c.argument;
+    EXPECT_EQ(run.err, "") << c.argument;
+    EXPECT_EQ(Left(scratch), Files{}) << c.argument;
+  }
+}
+
+// Only the whole command line "--help" or "--version" is answered; with
+// anything more, or in another case, it is a tape name as always.
+TEST(StandardStreamsTest, HelpAmongOtherWordsIsATapeName) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string catalogue;
+  } cases[] = {
+      {{"--help", "/m"}, "--HELP.FIL"},
+      {{"--HELP"}, "--HELP.FIL"},
+      {{"--version", "/s"}, "--VERSIO.FIL"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildResult run = Kestrix(c.arguments);
+    EXPECT_EQ(run.status, 0) << c.arguments[0];
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.arguments[0];
+    EXPECT_EQ(Left(scratch).count(c.catalogue), 1u) << c.arguments[0];
+  }
+}
+
+TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::function<void()> prepare;
+    std::function<void()> before_exec;
+    std::string err;
+  } cases[] = {
+      {"catalogue name taken by a directory",
+       {"t"},
+       [] { fs::create_directory("T.FIL"); },
+       nullptr,
+       "kestrix: T.FIL: Is a directory (error 75 at line 100)\n"},
+      {"missing directory",
+       {"nodir\\t"},
+       [] {},
+       nullptr,
+       "kestrix: NODIR/T.FIL: No such file or directory (error 76 at line "
+       "100)\n"},
+      {"bad file name",
+       {"a.b"},
+       [] {},
+       nullptr,
+       "kestrix: A.B: error 64 (Bad file name) at line 100\n"},
+      {"listing line too long",
+       {"t"},
+       [] {
+         WriteFile("tape.img", "VOLUME\n| " + std::string(40000, 'A') + "\n");
+       },
+       nullptr,
+       "kestrix: T: error 5 (Illegal function call) at line 300\n"},
+      {"file size limit",
+       {"t"},
+       [] {
+         // Every listing fits under the limit, the catalogue does not.
+         std::string image;
+         for (int v = 0; v < 15; ++v) {
+           image += "VOLUME\n";
+           for (int f = 0; f < 10; ++f) {
+             image +=
+                 "FILE F" + std::to_string(f) + ".DAT 1 01-01-90 01:00 AM\n";
+           }
+         }
+         WriteFile("tape.img", image);
+       },
+       [] {
+         signal(SIGXFSZ, SIG_IGN);
+         rlimit limit{2000, 2000};
+         setrlimit(RLIMIT_FSIZE, &limit);
+       },
+       "kestrix: T.FIL: File too large (error 61 at line 300)\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    c.prepare();
+    ChildResult run = Kestrix(c.arguments, c.before_exec);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kestrix
