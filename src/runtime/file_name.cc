@@ -1,5 +1,6 @@
 #include "runtime/file_name.h"
 
+#include "runtime/directory_case.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -48,7 +49,7 @@ std::string SystemFileName(std::string_view name) {
   for (char& c : out) {
     if (c == '\\') c = '/';
   }
-  return out;
+  return MatchDirectoryCase(out);
 }
 
 }  // namespace kestrix

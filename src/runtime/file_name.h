@@ -12,7 +12,8 @@ inline constexpr std::size_t kMaxPathLength = 129;
 
 // Checks the name before any system call: error 64 for a bad name, error 68
 // for a drive letter (there are no drives here). Returns the name with each
-// backslash turned into a slash.
+// backslash turned into a slash and its directories found ignoring case
+// (MatchDirectoryCase); the file's own name is left as it is.
 std::string SystemFileName(std::string_view name);
 
 }  // namespace kestrix

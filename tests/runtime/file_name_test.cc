@@ -19,7 +19,7 @@ TEST(FileNameTest, ChecksNamesBeforeAnySystemCall) {
       {"OUT\\TAPE1.FIL", 0, "OUT/TAPE1.FIL"},
       {"..\\TAPE.3", 0, "../TAPE.3"},
       {".\\T.HED", 0, "./T.HED"},
-      {"\\TMP\\X.FIL", 0, "/TMP/X.FIL"},
+      {"\\NO-SUCH\\X.FIL", 0, "/NO-SUCH/X.FIL"},
       {"A&B$(C).FIL", 0, "A&B$(C).FIL"},
       {"A.B.FIL", 64, ""},
       {"A\tB.FIL", 64, ""},

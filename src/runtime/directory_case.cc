@@ -1,0 +1,80 @@
+#include "runtime/directory_case.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "runtime/run_error.h"
+
+namespace kestrix {
+namespace {
+
+char FoldCase(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The entry of directory `parent` ("" for the current one, else ending in
+// "/") to use for `part`; empty when none is there.
+std::string FindDirectory(const std::string& parent, std::string_view part) {
+  std::string exact = parent + std::string(part);
+  if (IsDirectory(exact)) return std::string(part);
+  DIR* directory = opendir(parent.empty() ? "." : parent.c_str());
+  if (directory == nullptr) return {};
+  std::string found;
+  int matches = 0;
+  while (dirent* entry = readdir(directory)) {
+    std::string_view entry_name = entry->d_name;
+    if (!EqualIgnoringCase(entry_name, part)) continue;
+    if (!IsDirectory(parent + std::string(entry_name))) continue;
+    found = entry_name;
+    ++matches;
+  }
+  closedir(directory);
+  if (matches > 1) Raise(kPathNotFound, 0, exact);
+  return found;
+}
+
+}  // namespace
+
+std::string MatchDirectoryCase(std::string_view name) {
+  std::size_t last_slash = name.rfind('/');
+  if (last_slash == std::string_view::npos) return std::string(name);
+  std::string out;
+  std::size_t start = 0;
+  if (name[0] == '/') {
+    out = "/";
+    start = 1;
+  }
+  // Once a directory is not found, nothing below it can be.
+  bool searching = true;
+  while (start <= last_slash) {
+    std::size_t end = name.find('/', start);
+    std::string_view part = name.substr(start, end - start);
+    start = end + 1;
+    if (searching && !part.empty() && part != "." && part != "..") {
+      std::string found = FindDirectory(out, part);
+      if (!found.empty()) {
+        out += found;
+        out += '/';
+        continue;
+      }
+      searching = false;
+    }
+    out += part;
+    out += '/';
+  }
+  out += name.substr(last_slash + 1);
+  return out;
+}
+
+}  // namespace kestrix
