@@ -12,9 +12,11 @@
 #include <string>
 
 #include "runtime/interrupt.h"
+#include "screen/ansi_painter.h"
 #include "screen/console.h"
 #include "screen/cp437.h"
 #include "screen/screen.h"
+#include "screen/terminal_abilities.h"
 
 namespace kestrix {
 namespace {
@@ -30,6 +32,11 @@ struct SavedTerminal {
 };
 SavedTerminal saved_terminal;
 volatile sig_atomic_t redraw_after_stop = 0;
+// Set by SIGWINCH and SIGCONT: the terminal may have a new size, or the
+// program was continued after a stop (also one by SIGSTOP, which it cannot
+// see coming).
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t continued = 0;
 // While the tape program runs the terminal is in the user's modes, also
 // after a stop and continue.
 volatile sig_atomic_t terminal_lent = 0;
@@ -64,6 +71,9 @@ void OnStop(int) {
   errno = saved_errno;
 }
 
+void OnResize(int) { resized = 1; }
+void OnContinue(int) { continued = 1; }
+
 double Now() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -77,13 +87,16 @@ int KeysWaiting() {
 }
 
 // Waits the ticks, or until a key arrives that was not waiting already.
-void WaitTicks(int ticks) {
+// `meanwhile` runs every few milliseconds.
+template <typename Meanwhile>
+void WaitTicks(int ticks, Meanwhile meanwhile) {
   double deadline = Now() + ticks / kTicksPerSecond;
   bool keyboard = isatty(STDIN_FILENO);
   int waiting = keyboard ? KeysWaiting() : 0;
   for (double now = Now(); now < deadline; now = Now()) {
     if (PendingInterrupt() != 0) return;
     if (keyboard && KeysWaiting() > waiting) return;
+    meanwhile();
     int step = static_cast<int>((deadline - now) * 1000) + 1;
     poll(nullptr, 0, step < 10 ? step : 10);
   }
@@ -104,24 +117,25 @@ Written WriteAll(int fd, std::string_view bytes) {
   return Written::kAll;
 }
 
-// DOS colours count blue, green, red from bit 0; ANSI counts red first.
-int AnsiColour(int dos) { return (dos & 1) << 2 | (dos & 2) | (dos & 4) >> 2; }
+// The terminal's size; 0 for what it does not tell.
+void TerminalSize(int& rows, int& columns) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) size = {};
+  rows = size.ws_row;
+  columns = size.ws_col;
+}
 
-std::string Sgr(unsigned char attribute) {
-  int foreground = attribute & 15;
-  int background = attribute >> 4 & 7;
-  std::string out = "\x1b[0;";
-  if (attribute & 0x80) out += "5;";
-  out += std::to_string((foreground >= 8 ? 90 : 30) + AnsiColour(foreground));
-  out += ';';
-  out += std::to_string(40 + AnsiColour(background));
-  out += 'm';
-  return out;
+void Catch(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal, &action, nullptr);
 }
 
 class TerminalConsole : public Console {
  public:
-  TerminalConsole() {
+  explicit TerminalConsole(PaintStyle style) : painter_(style) {
     int fd = isatty(STDIN_FILENO) ? STDIN_FILENO : STDOUT_FILENO;
     if (tcgetattr(fd, &saved_terminal.modes) == 0) {
       saved_terminal.running = saved_terminal.modes;
@@ -135,49 +149,31 @@ class TerminalConsole : public Console {
       sigemptyset(&action.sa_mask);
       sigaction(SIGTSTP, &action, nullptr);
     }
-    Overwritten();
+    Catch(SIGWINCH, OnResize);
+    Catch(SIGCONT, OnContinue);
+    int rows, columns;
+    TerminalSize(rows, columns);
+    painter_.Resize(rows, columns);
   }
 
+  // Also what brings the drawing up to date at once when the terminal was
+  // resized, or the program continued after a stop, since the last call:
+  // the wait for the tape program calls it each time it wakes.
   void Present(const Screen& screen) override {
+    last_screen_ = &screen;
     if (gone_) return;
-    std::string out;
-    if (redraw_after_stop) {
+    // Either way what the terminal shows may be anything, and its size
+    // may have changed (also while the program was stopped): cleared and
+    // drawn anew for the size it has now.
+    if (resized || continued || redraw_after_stop) {
+      resized = 0;
+      continued = 0;
       redraw_after_stop = 0;
-      Overwritten();
+      int rows, columns;
+      TerminalSize(rows, columns);
+      painter_.Resize(rows, columns);
     }
-    if (!cleared_) {
-      out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
-      cleared_ = true;
-    } else if (!drawn_valid_) {
-      // Every cell is drawn again over what is there, row by row: clearing
-      // first would leave the rows blank meanwhile on a slow line.
-      out += "\x1b[?25l";
-    }
-    int at_row = 0;
-    int at_column = 0;
-    int attribute = -1;
-    for (int row = 1; row <= kRows; ++row) {
-      for (int column = 1; column <= kColumns; ++column) {
-        const Cell& cell = screen.At(row, column);
-        Cell& drawn = drawn_[row - 1][column - 1];
-        if (drawn_valid_ && drawn == cell) continue;
-        if (row != at_row || column != at_column) {
-          out += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) +
-                 'H';
-        }
-        if (cell.attribute != attribute) {
-          attribute = cell.attribute;
-          out += Sgr(cell.attribute);
-        }
-        out += Cp437Glyph(cell.character);
-        drawn = cell;
-        at_row = row;
-        // The terminal's own pending wrap at column 80 is never relied on.
-        at_column = column < kColumns ? column + 1 : 0;
-      }
-    }
-    drawn_valid_ = true;
-    Write(out);
+    Write(painter_.Paint(screen));
   }
 
   void Bell() override {
@@ -191,9 +187,15 @@ class TerminalConsole : public Console {
     tone_ends_ = Now() + ticks / kTicksPerSecond;
   }
 
-  void Wait(int ticks) override { WaitTicks(ticks); }
+  void Wait(int ticks) override {
+    WaitTicks(ticks, [this] {
+      if ((resized || continued || redraw_after_stop) && last_screen_) {
+        Present(*last_screen_);
+      }
+    });
+  }
 
-  void Overwritten() override { drawn_valid_ = false; }
+  void Overwritten() override { painter_.Invalidate(); }
 
   void Lend() override {
     terminal_lent = 1;
@@ -211,15 +213,14 @@ class TerminalConsole : public Console {
 
   bool Close(const Screen& screen) override {
     Present(screen);
-    int column = screen.Column() > kColumns ? kColumns : screen.Column();
-    std::string out = "\x1b[" + std::to_string(screen.Row()) + ';' +
-                      std::to_string(column) + 'H' + kGiveBack;
-    bool written = Write(out);
+    bool written = Write(painter_.PlaceCursor(screen) + kGiveBack);
     if (saved_terminal.fd >= 0) {
       tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
       signal(SIGTSTP, SIG_DFL);
       saved_terminal.fd = -1;
     }
+    signal(SIGWINCH, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
     return written;
   }
 
@@ -233,30 +234,58 @@ class TerminalConsole : public Console {
     return written != Written::kFailed;
   }
 
-  std::array<std::array<Cell, kColumns>, kRows> drawn_{};
-  bool cleared_ = false;
-  bool drawn_valid_ = false;
+  AnsiPainter painter_;
+  const Screen* last_screen_ = nullptr;
   bool gone_ = false;
   double tone_ends_ = 0;
 };
 
+// The final screen as 25 lines of text, in ASCII for a terminal whose
+// character set is not UTF-8.
+std::string AsciiTranscript(const Screen& screen) {
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= kColumns; ++column) {
+      line += AsciiGlyph(screen.At(row, column).character);
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
 class TranscriptConsole : public Console {
  public:
+  explicit TranscriptConsole(bool ascii) : ascii_(ascii) {}
   void Present(const Screen&) override {}
   void Bell() override {}
   void Tone(int, int) override {}
-  void Wait(int ticks) override { WaitTicks(ticks); }
+  void Wait(int ticks) override {
+    WaitTicks(ticks, [] {});
+  }
   void Overwritten() override {}
   bool Close(const Screen& screen) override {
-    return WriteAll(STDOUT_FILENO, screen.Dump()) != Written::kFailed;
+    std::string text = ascii_ ? AsciiTranscript(screen) : screen.Dump();
+    return WriteAll(STDOUT_FILENO, text) != Written::kFailed;
   }
+
+ private:
+  bool ascii_;
 };
 
 }  // namespace
 
 std::unique_ptr<Console> OpenConsole() {
-  if (isatty(STDOUT_FILENO)) return std::make_unique<TerminalConsole>();
-  return std::make_unique<TranscriptConsole>();
+  if (!isatty(STDOUT_FILENO)) return std::make_unique<TranscriptConsole>(false);
+  TerminalAbilities abilities = AbilitiesOfTerminal();
+  // On a terminal the text is shown in its own character set.
+  if (!abilities.addressable) {
+    return std::make_unique<TranscriptConsole>(!abilities.utf8);
+  }
+  return std::make_unique<TerminalConsole>(
+      PaintStyle{.colour = abilities.colour, .utf8 = abilities.utf8});
 }
 
 void GiveTerminalBackAtOnce() { GiveTerminalBack(); }

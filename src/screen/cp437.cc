@@ -26,8 +26,29 @@ constexpr std::string_view kGlyphs[256] = {
 };
 // clang-format on
 
+// The box-drawing codes 179 to 218, 16 a row from 176: vertical lines as
+// "|", horizontal ones as "-" (single) or "=" (double), corners and
+// junctions as "+". The shades 176 to 178 and the blocks from 219 are no
+// lines.
+// clang-format off
+constexpr char kBoxLines[] =
+    "???|++++++|+++++"  // B0
+    "++++-++++++++=++"  // C0
+    "+++++++++++";      // D0 to DA
+// clang-format on
+
 }  // namespace
 
 std::string_view Cp437Glyph(unsigned char code) { return kGlyphs[code]; }
+
+std::string_view AsciiGlyph(unsigned char code) {
+  static constexpr char kPrintable[] =
+      " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+      "abcdefghijklmnopqrstuvwxyz{|}~";
+  if (code == 0) return " ";
+  if (code >= 32 && code < 127) return {kPrintable + (code - 32), 1};
+  if (code >= 176 && code <= 218) return {kBoxLines + (code - 176), 1};
+  return "?";
+}
 
 }  // namespace kestrix

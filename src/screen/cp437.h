@@ -9,6 +9,11 @@ namespace kestrix {
 
 std::string_view Cp437Glyph(unsigned char code);
 
+// The same for a terminal whose character set is not UTF-8: printable ASCII
+// as it is, the box-drawing lines as "-", "=", "|" and "+", and every
+// other code as "?". Never a byte above 127 nor a control code.
+std::string_view AsciiGlyph(unsigned char code);
+
 }  // namespace kestrix
 
 #endif  // KESTRIX_SCREEN_CP437_H_
