@@ -1,0 +1,163 @@
+// Runs on a pseudo terminal of the kinds users have: a dumb one, one
+// without colours, one in a locale that is not UTF-8, one smaller than the
+// screen. The bytes drawn are compared as they arrive.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_dir.h"
+#include "terminal_grid.h"
+
+namespace kestrix {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kImage[] =
+    "VOLUME\nTITLE First title\nFILE A.TXT 10 01-01-90 01:00 AM\n"
+    "VOLUME\nTITLE Second\nFILE B.TXT 20 01-01-90 01:00 PM\n";
+
+const std::string kBannerTop =
+    std::string(20, ' ') + " ╔═════════════════════════════════╗";
+
+// A run of `kestrix t` on a terminal of the size, with the environment
+// given; the locale is UTF-8 unless the environment says otherwise.
+ChildResult OnTerminal(int rows, int columns,
+                       const std::vector<std::string>& environment) {
+  ChildOptions options;
+  options.environment = {"TAPE=tape.img", "TERM=xterm", "LC_ALL=C.UTF-8",
+                         "NO_COLOR="};
+  options.environment.insert(options.environment.end(), environment.begin(),
+                             environment.end());
+  return RunChild({BinDir() + "/pty_run", std::to_string(rows),
+                   std::to_string(columns), BinDir() + "/kestrix", "t"},
+                  options);
+}
+
+// The final screen a run writes into a pipe.
+std::string Transcript() {
+  ChildOptions options;
+  options.environment = {"TAPE=tape.img"};
+  return RunChild({BinDir() + "/kestrix", "t"}, options).out;
+}
+
+std::string WithoutColourSequences(const std::string& bytes) {
+  static const std::regex kSgr("\x1b\\[[0-9;]*m");
+  return std::regex_replace(bytes, kSgr, "");
+}
+
+std::vector<std::string> ColourSequences(const std::string& bytes) {
+  static const std::regex kSgr("\x1b\\[[0-9;]*m");
+  std::vector<std::string> found;
+  for (std::sregex_iterator it(bytes.begin(), bytes.end(), kSgr), end;
+       it != end; ++it) {
+    found.push_back(it->str());
+  }
+  return found;
+}
+
+TEST(TerminalKindsTest, TerminalThatCannotPlaceTheCursorGetsTheTranscript) {
+  ScratchDir scratch;
+  fs::create_directories("terminfo/k");
+  // A described terminal with no string capabilities at all: legacy magic,
+  // a name of 8 bytes, no booleans, numbers or strings.
+  WriteFile(
+      "terminfo/k/kestrix-tty",
+      std::string("\x1a\x01\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12) +
+          std::string("kx-tty|\0", 8));
+  WriteFile("tape.img", kImage);
+  std::string transcript = Transcript();
+  ASSERT_EQ(ScreenRows(transcript).size(), 25u);
+  struct Case {
+    std::vector<std::string> environment;
+  } cases[] = {
+      {{"TERM=dumb"}},
+      {{"TERM="}},
+      {{"TERM=kestrix-tty", "TERMINFO=" + scratch.path() + "/terminfo"}},
+  };
+  for (const Case& c : cases) {
+    ChildResult run = OnTerminal(25, 80, c.environment);
+    EXPECT_EQ(run.status, 0) << c.environment[0];
+    EXPECT_EQ(run.out, transcript) << c.environment[0];
+  }
+}
+
+TEST(TerminalKindsTest, NoColorDrawsTheSameWithoutColours) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  ChildResult coloured = OnTerminal(25, 80, {});
+  ChildResult plain = OnTerminal(25, 80, {"NO_COLOR=1"});
+  EXPECT_EQ(coloured.status, 0);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_NE(coloured.out.find("\x1b[0;5;37;44m Working on Volume 1"),
+            std::string::npos);
+  EXPECT_NE(plain.out.find("\x1b[0;5m Working on Volume 1"), std::string::npos);
+  for (const std::string& sequence : ColourSequences(plain.out)) {
+    EXPECT_TRUE(sequence == "\x1b[0m" || sequence == "\x1b[0;5m") << sequence;
+  }
+  EXPECT_EQ(WithoutColourSequences(plain.out),
+            WithoutColourSequences(coloured.out));
+  EXPECT_NE(plain.out.find(kBannerTop.substr(20)), std::string::npos);
+}
+
+TEST(TerminalKindsTest, LocaleThatIsNotUtf8GetsAscii) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  ChildResult run = OnTerminal(25, 80, {"LC_ALL=C"});
+  EXPECT_EQ(run.status, 0);
+  for (char c : run.out) {
+    ASSERT_LT(static_cast<unsigned char>(c), 128u) << "a byte above 127";
+  }
+  TerminalGrid grid(25, 80);
+  grid.Feed(run.out);
+  EXPECT_EQ(grid.faults, std::vector<std::string>{});
+  std::string indent(20, ' ');
+  EXPECT_EQ(grid.Row(1), indent + " +=================================+");
+  EXPECT_EQ(grid.Row(2), indent + " | Kestrix Ver 1.1a Tape Catalogue |");
+  EXPECT_EQ(grid.Row(5), indent + " +=================================+");
+  EXPECT_EQ(grid.Row(7), " Working on Volume 1    First title");
+  // The catalogue is written as always.
+  EXPECT_EQ(ReadFile("T.FIL"),
+            "T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r\n"
+            "T,2,\\,B.TXT,01-01-90  ,01:00,PM,20\r\n");
+}
+
+TEST(TerminalKindsTest, SmallTerminalShowsThePartThatFits) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  std::vector<std::string> whole = ScreenRows(Transcript());
+  ASSERT_EQ(whole.size(), 25u);
+  for (auto [rows, columns] : {std::pair{20, 60}, {25, 80}, {10, 30}}) {
+    ChildResult run = OnTerminal(rows, columns, {});
+    EXPECT_EQ(run.status, 0);
+    TerminalGrid grid(rows, columns);
+    grid.Feed(run.out);
+    EXPECT_EQ(grid.faults, std::vector<std::string>{})
+        << rows << "x" << columns;
+    for (int row = 1; row <= rows; ++row) {
+      // The transcript's row cut at the terminal's width.
+      std::string expected;
+      int cells = 0;
+      for (std::size_t i = 0; i < whole[row - 1].size() && cells < columns;
+           ++cells) {
+        unsigned char lead = static_cast<unsigned char>(whole[row - 1][i]);
+        std::size_t length = lead < 0x80   ? 1
+                             : lead < 0xE0 ? 2
+                             : lead < 0xF0 ? 3
+                                           : 4;
+        expected += whole[row - 1].substr(i, length);
+        i += length;
+      }
+      expected.erase(expected.find_last_not_of(' ') + 1);
+      EXPECT_EQ(grid.Row(row), expected)
+          << rows << "x" << columns << " row " << row;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrix

@@ -1,0 +1,93 @@
+// A small terminal for tests: takes the bytes the program draws with (cursor
+// placing, colour sequences, clearing, UTF-8 text) and keeps the characters
+// it would show, so a test can compare whole rows. Writing past the last
+// column, which a real terminal would wrap, is noted as a fault.
+#ifndef KESTRIX_TESTS_SUPPORT_TERMINAL_GRID_H_
+#define KESTRIX_TESTS_SUPPORT_TERMINAL_GRID_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrix {
+
+class TerminalGrid {
+ public:
+  TerminalGrid(int rows, int columns)
+      : columns_(columns),
+        cells_(rows, std::vector<std::string>(columns, " ")) {}
+
+  void Feed(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+      if (bytes[i] == '\x1b') {
+        i = Sequence(bytes, i);
+        continue;
+      }
+      unsigned char lead = static_cast<unsigned char>(bytes[i]);
+      std::size_t length = lead < 0x80   ? 1
+                           : lead < 0xE0 ? 2
+                           : lead < 0xF0 ? 3
+                                         : 4;
+      if (lead == '\a') {
+        ++i;
+        continue;
+      }
+      if (lead < 32) faults.push_back("control code " + std::to_string(lead));
+      Put(std::string(bytes.substr(i, length)));
+      i += length;
+    }
+  }
+
+  // Row `row` (from 1), trailing spaces removed.
+  std::string Row(int row) const {
+    std::string text;
+    for (const std::string& cell : cells_[row - 1]) text += cell;
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+  }
+
+  std::vector<std::string> faults;
+
+ private:
+  std::size_t Sequence(std::string_view bytes, std::size_t at) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e))
+      ++end;
+    std::string_view body = bytes.substr(at + 2, end - at - 2);
+    char final = end < bytes.size() ? bytes[end] : '?';
+    if (final == 'H') {
+      int r = 1, c = 1;
+      if (!body.empty())
+        std::sscanf(std::string(body).c_str(), "%d;%d", &r, &c);
+      if (r < 1 || r > static_cast<int>(cells_.size()) || c < 1 ||
+          c > columns_) {
+        faults.push_back("cursor placed at " + std::string(body));
+      }
+      row_ = r;
+      column_ = c;
+    } else if (final == 'J' && body == "2") {
+      for (auto& row : cells_) row.assign(columns_, " ");
+    } else if (final != 'm' && final != 'l' && final != 'h') {
+      faults.push_back("sequence " + std::string(body) + final);
+    }
+    return end + 1;
+  }
+
+  void Put(const std::string& glyph) {
+    if (column_ > columns_ || row_ > static_cast<int>(cells_.size())) {
+      faults.push_back("text past the edge at row " + std::to_string(row_));
+      return;
+    }
+    cells_[row_ - 1][column_ - 1] = glyph;
+    ++column_;
+  }
+
+  int columns_;
+  std::vector<std::vector<std::string>> cells_;
+  int row_ = 1;
+  int column_ = 1;
+};
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_TESTS_SUPPORT_TERMINAL_GRID_H_
