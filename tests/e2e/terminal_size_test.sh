@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs kestrix in a tmux pane smaller than the screen, then makes the pane
 # 80x25 while a volume is being listed: the part that fits is drawn with
-# the banner in place, and after the resize the whole screen at once.
+# the banner in place, and after the resize the whole screen at once. Then
+# a stop and continue during the next volume draws it all again at once.
 # Usage: terminal_size_test.sh <bin dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -55,6 +56,10 @@ VOLUME
 TITLE Second
 DELAY 4
 FILE B.TXT 20 01-01-90 01:00 PM
+VOLUME
+TITLE Third
+DELAY 4
+FILE C.TXT 30 01-01-90 01:00 PM
 TAPE
 
 tmux -L "$socket" -f /dev/null new-session -d -x 60 -y 20 -s kx \
@@ -85,10 +90,26 @@ for n in 9 10 20 21 22 23 24 25; do
 done
 [ "$(pane | wc -l)" -eq 25 ] || fail "pane is not 25 rows: $(pane | wc -l)"
 
+# Stopped while volume 3 is listed: what is typed meanwhile is echoed over
+# the screen, and continuing draws the screen again at once.
+wait_for "$work/T.3"
+kestrix_pid=$(pgrep -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')")
+kill -TSTP "$kestrix_pid"
+sleep 0.3
+tmux -L "$socket" send-keys -t kx zzzzzz
+for _ in $(seq 1 40); do pane | grep -q zzzzzz && break; sleep 0.05; done
+pane | grep -q zzzzzz || fail "typing was not echoed while stopped"
+kill -CONT "$kestrix_pid"
+sleep 0.5
+[ -e "$work/exit.txt" ] && fail "the volume ended before the continue was seen"
+pane | grep -q zzzzzz && fail "not drawn again at once after the continue: $(pane | grep zzzzzz)"
+row_is 1 "$indent ╔═════════════════════════════════╗" || fail "row 1 after the continue: $(row 1)"
+
 wait_for "$work/exit.txt"
 [ "$(cat "$work/exit.txt")" = 0 ] || fail "exit status $(cat "$work/exit.txt")"
 row_is 8 " Working on Volume 2    Second" || fail "row 8 after the run: $(row 8)"
-row_is 9 " Working on Volume 3    End of Tape..." || fail "row 9 after the run: $(row 9)"
+row_is 9 " Working on Volume 3    Third" || fail "row 9 after the run: $(row 9)"
+row_is 10 " Working on Volume 4    End of Tape..." || fail "row 10 after the run: $(row 10)"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
