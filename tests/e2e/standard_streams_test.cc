@@ -1,9 +1,12 @@
 // What a script sees of a run outside the screen: the answers to --help
 // and --version, and the one line on standard error that says why a run
 // failed.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -154,6 +157,22 @@ TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
   }
+}
+
+TEST(StandardStreamsTest, CatalogueLockedByAnotherRun) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  WriteFile("T.FIL", "the other run's\r\n");
+  int other = open("T.FIL", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+  ChildResult run = Kestrix({"t"});
+  close(other);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kestrix: T.FIL: another run is writing this file (error 70 at "
+            "line 100)\n");
+  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", "the other run's\r\n"}}));
 }
 
 }  // namespace
