@@ -244,7 +244,8 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing,
     if (failure != 0) {
       // No listing was ever written: none is left behind.
       unlink(path.c_str());
-      Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall);
+      Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall, failure,
+            "Tape");
     }
     close(setup.listing);
     setup.listing = -1;

@@ -327,6 +327,8 @@ TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   EXPECT_EQ(
       ScreenRows(run.out),
       RunScreen({" Working on Volume 1", "Error # 5  Occurred at line  150"}));
+  EXPECT_EQ(run.err,
+            "kestrix: Tape: No such file or directory (error 5 at line 150)\n");
   // No listing was ever written, so none is left.
   Files left = scratch.Files();
   left.erase("empty");
