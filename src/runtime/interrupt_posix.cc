@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "runtime/interrupt.h"
+#include "runtime/sanitizer.h"
 
 namespace kestrix {
 namespace {
@@ -51,7 +52,7 @@ void CatchInterrupts(void (*emergency)()) {
   }
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !KESTRIX_ADDRESS_SANITIZER
   // (A sanitizer reports crashes itself, from handlers of its own.)
   struct sigaction crash {};
   crash.sa_handler = OnCrash;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "runtime/sanitizer.h"
 #include "scratch_dir.h"
 
 namespace kestrix {
@@ -210,7 +211,7 @@ TEST(FaultsTest, PlantedLinksAreNotFollowed) {
 }
 
 TEST(FaultsTest, NoFileHandleLeftIsError67) {
-#if defined(__SANITIZE_ADDRESS__)
+#if KESTRIX_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer runtime itself needs file handles";
 #endif
   ScratchDir scratch;

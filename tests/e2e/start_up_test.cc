@@ -1,5 +1,6 @@
 // The real binary's start-up: messages, their places, exit statuses.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ TEST(StartUpTest, ClosedStandardOutputIs255) {
   ChildOptions options;
   options.before_exec = [] {
     // A full device: every write of the final screen fails.
-    freopen("/dev/full", "w", stdout);
+    if (freopen("/dev/full", "w", stdout) == nullptr) _exit(127);
   };
   ChildResult run = RunChild({BinDir() + "/kestrix"}, options);
   EXPECT_EQ(run.status, 255);

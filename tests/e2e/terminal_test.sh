@@ -125,7 +125,7 @@ esac
 
 # --- a crash still gives the terminal back ----------------------------------
 # (A sanitizer build reports crashes its own way.)
-if ! ldd "$bin/kestrix" 2>/dev/null | grep -q libasan; then
+if ! grep -qa __asan_init "$bin/kestrix"; then
   run3="$work/run3"
   mkdir -p "$run3"
   cp "$run2/tape.img" "$run3/tape.img"
