@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix and packages with cpack: the manual pages
-# render without warnings, the package holds the two programs and the two
-# pages, and the installed kestrix writes the same catalogue of the sample
-# tape as the build tree's.
+# render without warnings; the install and the two packages hold exactly
+# their files, the kestrix package without the stand-in Tape; lintian (where
+# it is installed) finds no error and no warning in either package; and the
+# installed and the packaged kestrix, each with its Tape, write the same
+# catalogue of the sample tape as the build tree's.
 # Usage: install_test.sh <build dir> <source dir>
 set -u
 build=$(cd "$1" && pwd)
@@ -14,6 +16,25 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+# The files (not the directories) under a directory, or in a package.
+files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
+files_in() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort; }
+expect_files() {
+  local what=$1 got=$2 expected=$3
+  [ "$got" = "$expected" ] || fail "$what holds:
+$got
+instead of:
+$expected"
+}
+
+program_files="bin/kestrix
+share/doc/kestrix/changelog.gz
+share/doc/kestrix/copyright
+share/man/man1/kestrix.1.gz"
+standin_files="bin/Tape
+share/doc/kestrix-tape-standin/changelog.gz
+share/doc/kestrix-tape-standin/copyright
+share/man/man1/Tape.1.gz"
 
 for page in kestrix.1 Tape.1; do
   warnings=$(groff -man -ww -z "$source/man/$page" 2>&1)
@@ -22,11 +43,12 @@ done
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
-for file in bin/kestrix bin/Tape share/man/man1/kestrix.1 share/man/man1/Tape.1; do
-  [ -e "$prefix/$file" ] || fail "not installed: $file"
+expect_files "the install" "$(files_under "$prefix")" \
+  "$(printf '%s\n' "$program_files" "$standin_files" | LC_ALL=C sort)"
+for page in kestrix Tape; do
+  MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null |
+    grep -q "^NAME" || fail "installed page $page.1.gz does not read"
 done
-MANWIDTH=80 man -l "$prefix/share/man/man1/kestrix.1" 2>/dev/null | grep -q "catalogue a backup tape" ||
-  fail "installed page does not read"
 
 catalogue() {
   local bin=$1 dir=$2
@@ -34,28 +56,58 @@ catalogue() {
   (cd "$dir" && PATH="$bin:/usr/bin:/bin" TAPE="$source/sample/SAMPLE.TAP" \
      "$bin/kestrix" SAMPLE "/D'" </dev/null >screen.txt)
 }
+same_catalogue() {
+  local what=$1 dir=$2
+  cmp -s "$work/built/SAMPLE.FIL" "$dir/SAMPLE.FIL" || fail "$what: catalogues differ"
+  cmp -s "$work/built/SAMPLE.HED" "$dir/SAMPLE.HED" || fail "$what: headers differ"
+}
 catalogue "$build/bin" "$work/built" || fail "build tree run"
+[ -s "$work/built/SAMPLE.FIL" ] || fail "empty catalogue"
 catalogue "$prefix/bin" "$work/installed" || fail "installed run"
-cmp -s "$work/built/SAMPLE.FIL" "$work/installed/SAMPLE.FIL" || fail "catalogues differ"
-cmp -s "$work/built/SAMPLE.HED" "$work/installed/SAMPLE.HED" || fail "headers differ"
-[ -s "$work/installed/SAMPLE.FIL" ] || fail "empty catalogue"
+same_catalogue "installed" "$work/installed"
 
-(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null) ||
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null 2>&1) ||
   fail "cpack"
-deb=$(ls "$work"/package/*.deb 2>/dev/null | head -n 1)
-if [ -n "$deb" ]; then
-  contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
-  for file in ./usr/bin/kestrix ./usr/bin/Tape ./usr/share/man/man1/kestrix.1 \
-    ./usr/share/man/man1/Tape.1; do
-    printf '%s\n' "$contents" | grep -qxF -- "$file" || fail "package lacks $file"
+arch=$(dpkg --print-architecture)
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+program_deb="$work/package/kestrix_${version}_${arch}.deb"
+standin_deb="$work/package/kestrix-tape-standin_${version}_${arch}.deb"
+for deb in "$program_deb" "$standin_deb"; do
+  [ -f "$deb" ] || fail "not built: ${deb##*/} (built: $(ls "$work/package"))"
+done
+if [ -f "$program_deb" ] && [ -f "$standin_deb" ]; then
+  expect_files "the kestrix package" "$(files_in "$program_deb")" \
+    "$(printf '%s\n' "$program_files" | sed 's|^|usr/|')"
+  expect_files "the stand-in package" "$(files_in "$standin_deb")" \
+    "$(printf '%s\n' "$standin_files" | sed 's|^|usr/|')"
+
+  fields=$(dpkg-deb -f "$program_deb" Package Section Maintainer Depends Suggests)
+  for field in '^Package: kestrix$' '^Section: utils$' '^Depends: .*libc6' \
+    '^Depends: .*libstdc++6' '^Suggests: kestrix-tape-standin$'; do
+    printf '%s\n' "$fields" | grep -q "$field" || fail "kestrix package: no $field in
+$fields"
   done
-  fields=$(dpkg-deb -f "$deb" Package Section Maintainer Depends Description)
-  printf '%s\n' "$fields" | grep -q '^Package: kestrix$' || fail "package name: $fields"
-  printf '%s\n' "$fields" | grep -q '^Section: utils$' || fail "section: $fields"
-  printf '%s\n' "$fields" | grep -q '^Depends: .*libc6' || fail "depends: $fields"
-  printf '%s\n' "$fields" | grep -q '^Depends: .*libstdc++6' || fail "depends: $fields"
-else
-  fail "no package built"
+  fields=$(dpkg-deb -f "$standin_deb" Package Depends)
+  for field in '^Package: kestrix-tape-standin$' '^Depends: .*libc6'; do
+    printf '%s\n' "$fields" | grep -q "$field" || fail "stand-in package: no $field in
+$fields"
+  done
+
+  root="$work/root"
+  dpkg-deb -x "$program_deb" "$root" && dpkg-deb -x "$standin_deb" "$root" ||
+    fail "dpkg-deb -x"
+  catalogue "$root/usr/bin" "$work/packaged" || fail "packaged run"
+  same_catalogue "packaged" "$work/packaged"
+
+  if command -v lintian >/dev/null 2>&1; then
+    report=$(lintian "$program_deb" "$standin_deb" 2>&1)
+    if printf '%s\n' "$report" | grep -q '^[EW]: '; then
+      fail "lintian:
+$report"
+    fi
+  else
+    echo "lintian is not installed: the packages were not checked with it"
+  fi
 fi
 
 if [ "$failures" -gt 0 ]; then
