@@ -53,11 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   using namespace kestrix;
   // Files by full name: libFuzzer writes its corpus by relative names, so
-  // the current directory stays.
+  // the current directory stays. The directory goes when the fuzzer ends.
+  static const fs::path made =
+      fs::temp_directory_path() / ("kestrix-fuzz-" + std::to_string(getpid()));
   static const std::string base = [] {
-    fs::path made =
-        fs::path("/tmp") / ("kestrix-fuzz-" + std::to_string(getpid()));
     fs::create_directories(made);
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(made, ignored);
+    });
     return (made / "F").string();
   }();
   const std::string listing_name = base + ".1";
