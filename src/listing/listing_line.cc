@@ -16,7 +16,7 @@ constexpr char kEndOfFileMark = 26;
 
 constexpr std::array<bool, 256> kStops = [] {
   std::array<bool, 256> stops{};
-  stops[0] = stops[13] = stops[26] = true;
+  stops[0] = stops[kCarriageReturn] = stops[kEndOfFileMark] = true;
   return stops;
 }();
 
