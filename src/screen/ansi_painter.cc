@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "screen/cp437.h"
+#include "runtime/cp437.h"
 
 namespace kestrix {
 namespace {

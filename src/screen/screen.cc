@@ -6,7 +6,7 @@
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 #include "screen/console.h"
-#include "screen/cp437.h"
+#include "runtime/cp437.h"
 
 namespace kestrix {
 

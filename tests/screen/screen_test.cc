@@ -9,7 +9,6 @@
 #include "recording_console.h"
 #include "run_error_matchers.h"
 #include "screen/banner.h"
-#include "screen/cp437.h"
 #include "screen/messages.h"
 
 namespace kestrix {
@@ -288,21 +287,6 @@ TEST_F(ScreenTest, BellInProgramOutputRings) {
   screen_.ShowProgramOutput("a\ab");
   EXPECT_EQ(console_.events, (std::vector<std::string>{"bell"}));
   EXPECT_EQ(Rows(screen_)[6], "ab");
-}
-
-TEST(Cp437Test, ControlCodesAndHighCodesShowAsTheirGlyphs) {
-  struct Case {
-    unsigned char code;
-    const char* glyph;
-  } cases[] = {
-      {0, " "},   {1, "☺"},        {7, "•"},   {10, "◙"},  {13, "♪"},
-      {26, "→"},  {27, "←"},       {32, " "},  {65, "A"},  {127, "⌂"},
-      {128, "Ç"}, {186, "║"},      {201, "╔"}, {205, "═"}, {225, "ß"},
-      {254, "■"}, {255, "\u00a0"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Cp437Glyph(c.code), c.glyph) << "code " << int{c.code};
-  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "screen/cp437.h"
+#include "runtime/cp437.h"
 #include "screen/terminfo.h"
 
 namespace kestrix {

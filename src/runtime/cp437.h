@@ -1,7 +1,8 @@
 // The glyphs of code page 437 in UTF-8, control codes included (1 is a
-// smiling face, 10 an inverse circle), so no byte reaches a terminal raw.
-#ifndef KESTRIX_SCREEN_CP437_H_
-#define KESTRIX_SCREEN_CP437_H_
+// smiling face, 10 an inverse circle): what the screen shows for each byte,
+// so no byte reaches a terminal raw, and what UTF-8 catalogues hold.
+#ifndef KESTRIX_RUNTIME_CP437_H_
+#define KESTRIX_RUNTIME_CP437_H_
 
 #include <string_view>
 
@@ -16,4 +17,4 @@ std::string_view AsciiGlyph(unsigned char code);
 
 }  // namespace kestrix
 
-#endif  // KESTRIX_SCREEN_CP437_H_
+#endif  // KESTRIX_RUNTIME_CP437_H_

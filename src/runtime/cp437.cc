@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "runtime/cp437.h"
 
 namespace kestrix {
 namespace {
