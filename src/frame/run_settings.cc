@@ -56,6 +56,7 @@ TailVerdict ReadSettings(std::string tail, RunSettings& settings) {
     if (head == "/M") settings.Merge = 1;
     if (head == "/S") settings.SplitName = 1;
     if (head == "/K") settings.KeepListings = 1;
+    if (head == "/C") settings.Csv = 1;
     if (head == "/V") {
       std::string_view rest = Mid(token, 3, kMaxTextLength);
       settings.StartVolume = ToInt16(std::fabs(NumberFromText(rest)));
@@ -81,6 +82,7 @@ CatalogueSettings CatalogueSettingsOf(const RunSettings& settings) {
   catalogue.QuoteChar = settings.QuoteChar;
   catalogue.Merge = settings.Merge;
   catalogue.SplitName = settings.SplitName;
+  catalogue.Csv = settings.Csv;
   return catalogue;
 }
 

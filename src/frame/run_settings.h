@@ -25,6 +25,7 @@ struct RunSettings {
   int KeepListings = 0;
   std::int16_t StartVolume = 0;
   int Onward = 0;
+  int Csv = 0;  // /C: CSV files for today's tools
 };
 
 // What the volume loop and the record writer read of the settings.

@@ -64,7 +64,11 @@ CatalogueWriter::CatalogueWriter(const CatalogueSettings& settings,
       header_(header),
       separators_(PrepareSeparators(settings.QuoteChar)),
       field_join_(Short(separators_.FieldJoin)),
-      quote_comma_(Short(separators_.QuoteComma)) {}
+      quote_comma_(Short(separators_.QuoteComma)) {
+  if (settings.Csv == 1) {
+    csv_.emplace(settings.TapeArg, settings.Merge, settings.SplitName);
+  }
+}
 
 CatalogueWriter::ShortText CatalogueWriter::Short(std::string_view text) {
   ShortText made;
@@ -84,9 +88,22 @@ void CatalogueWriter::OpenOutputs() {
   catalogue_.OpenOutput(settings_.TapeName + ".FIL",
                         FileChannel::Lock::kExclusive);
   if (settings_.Merge == 0) header_.OpenOutput(settings_.TapeName + ".HED");
+  if (csv_) {
+    catalogue_.Write(csv_->FileHeaderRow());
+    if (settings_.Merge == 0) header_.Write(CsvRecords::VolumeHeaderRow());
+  }
 }
 
 void CatalogueWriter::OnTitleLine(const ListingFields& f) {
+  if (csv_) {
+    csv_->OnTitleLine(f);
+    header_record_ = csv_->VolumeRecord();
+    if (settings_.Merge == 0) {
+      header_.Write(header_record_);
+      header_.Write(kRecordEnd);
+    }
+    return;
+  }
   const Separators& s = separators_;
   std::string& r = header_record_;
   r.clear();
@@ -130,6 +147,7 @@ void CatalogueWriter::BuildPrefix(const ListingFields& volume) {
 
 void CatalogueWriter::OnFileLine(const ListingFields& volume,
                                  const FileFields& file) {
+  if (csv_) return catalogue_.Write(csv_->FileRecord(volume, file));
   if (!prefix_valid_ ||
       (settings_.Merge == 0 && volume.VolNumber != prefix_volume_)) {
     BuildPrefix(volume);

@@ -4,9 +4,11 @@
 #ifndef KESTRIX_LISTING_CATALOGUE_WRITER_H_
 #define KESTRIX_LISTING_CATALOGUE_WRITER_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "listing/csv_records.h"
 #include "listing/listing_fields.h"
 
 namespace kestrix {
@@ -20,6 +22,7 @@ struct CatalogueSettings {
   std::string QuoteChar;  // 0 or 1 character enclosing text fields
   int Merge = 0;          // volume fields in every file record; no .HED
   int SplitName = 0;      // file name and extension in two fields
+  int Csv = 0;            // CSV for today's tools in place of the above
 };
 
 // The texts between fields, from the quote character.
@@ -40,7 +43,7 @@ class CatalogueWriter {
                   FileChannel& header);
 
   // Creates or empties the catalogue file, then (without /M) the header
-  // file.
+  // file; with /C each then begins with its header row.
   void OpenOutputs();
   // A Title line: the header record is rebuilt, and written without /M.
   void OnTitleLine(const ListingFields& fields);
@@ -75,6 +78,7 @@ class CatalogueWriter {
   std::string prefix_volume_;
   bool prefix_valid_ = false;
   std::string record_;  // a record too long to build in the output buffer
+  std::optional<CsvRecords> csv_;  // with /C: the records are built there
 };
 
 }  // namespace kestrix

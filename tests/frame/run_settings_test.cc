@@ -55,6 +55,7 @@ struct SettingsCase {
   const char* tape_name;
   const char* quote;
   int merge, split, keep, start, onward;
+  int csv = 0;
 };
 
 TEST(RunSettingsTest, SwitchesBecomeSettings) {
@@ -84,6 +85,10 @@ TEST(RunSettingsTest, SwitchesBecomeSettings) {
       {"T /V-2 /V5", run, "T", "T", "", 0, 0, 0, 5, 1},
       {"T /V32767", run, "T", "T", "", 0, 0, 0, 32767, 0},
       {"T /X /Q", run, "T", "T", "", 0, 0, 0, 0, 0},
+      {"T /C", run, "T", "T", "", 0, 0, 0, 0, 0, 1},
+      {"T /CSV /M /S /D'", run, "T", "T", "'", 1, 1, 0, 0, 0, 1},
+      {"/C", bad, "/C", "/C", "", 0, 0, 0, 0, 0, 0},
+      {"T C /XC", run, "T", "T", "", 0, 0, 0, 0, 0, 0},
   };
   for (const SettingsCase& c : cases) {
     RunSettings settings;
@@ -96,6 +101,7 @@ TEST(RunSettingsTest, SwitchesBecomeSettings) {
     EXPECT_EQ(settings.KeepListings, c.keep) << c.tail;
     EXPECT_EQ(settings.StartVolume, c.start) << c.tail;
     EXPECT_EQ(settings.Onward, c.onward) << c.tail;
+    EXPECT_EQ(settings.Csv, c.csv) << c.tail;
   }
 }
 

@@ -1,0 +1,281 @@
+#include "listing/csv_records.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <string>
+
+#include "listing/catalogue_writer.h"
+#include "runtime/file_channel.h"
+#include "scratch_dir.h"
+
+namespace kestrix {
+namespace {
+
+// The lines, each ended CR LF.
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// Volume 1: commas, double quotes, an apostrophe, accented letters and box
+// characters (code page 437), created in the afternoon.
+ListingFields VolumeOne() {
+  ListingFields fields;
+  fields.VolNumber = "1";
+  fields.VolInfo = "Weekly, \"full\"";
+  fields.VolDigits = "12345678";
+  fields.CreatedDate = "03-10-93  ";
+  fields.CreatedTime = "06:00";
+  fields.CreatedAmPm = "PM";
+  fields.CreatedInfo = "CMS 2.0";
+  fields.VolumeTitle = "Caf\x82, \"R\x93le\" \xC9\xCD\xBB it's";
+  return fields;
+}
+
+// Volume 2: an empty title, a date that is no day, created just after
+// midnight.
+ListingFields VolumeTwo() {
+  ListingFields fields;
+  fields.VolNumber = "2";
+  fields.VolInfo = "\xB3 box \xB3";
+  fields.CreatedDate = "13-45-93  ";
+  fields.CreatedTime = "12:00";
+  fields.CreatedAmPm = "AM";
+  return fields;
+}
+
+FileFields File(std::string_view name, std::string_view dir,
+                std::string_view size, std::string_view date,
+                std::string_view time, std::string_view am_pm) {
+  FileFields file;
+  file.FileName = name;
+  file.SizeColumn = size;
+  file.FileDate = date;
+  file.FileTime = time;
+  file.FileAmPm = am_pm;
+  file.FileDir = dir;
+  return file;
+}
+
+struct WrittenFiles {
+  std::string fil;
+  std::string hed;
+  bool hed_exists;
+};
+
+// A file line before the first title, volume 1 with two files, volume 2
+// with one.
+WrittenFiles WriteTape(const CatalogueSettings& settings) {
+  ScratchDir scratch;
+  FileChannel fil, hed;
+  CatalogueWriter writer(settings, fil, hed);
+  writer.OpenOutputs();
+  ListingFields fields = VolumeOne();
+  writer.OnFileLine(fields, File("COMMAND.COM", "\\", "       47,845",
+                                 "03-10-93  ", "06:00", "AM"));
+  writer.OnTitleLine(fields);
+  writer.OnFileLine(fields, File("IT'S.DOC", "\\A, \"B\"", "            0",
+                                 "12-31-79  ", "12:30", "PM"));
+  writer.OnFileLine(fields, File("CAF\x82.TXT", "\\\xCD\xCD", "    1,234,567",
+                                 "01-01-80  ", "11:59", "PM"));
+  fields = VolumeTwo();
+  writer.OnTitleLine(fields);
+  writer.OnFileLine(fields, File("README", "\\DOCS", "          925",
+                                 "02-30-93  ", "01:05", "AM"));
+  writer.CloseOutputs();
+  std::map<std::string, std::string> files = scratch.Files();
+  bool hed_exists = files.count("T1.HED") > 0;
+  return {files["T1.FIL"], files["T1.HED"], hed_exists};
+}
+
+const std::string kVolumeOne =
+    R"("T1",1,"Weekly, ""full""",12345678,"1993-03-10","18:00","CMS 2.0",)"
+    R"("Café, ""Rôle"" ╔═╗ it's")";
+const std::string kVolumeTwo = R"("T1",2,"│ box │",,"13-45-93","00:00","","")";
+// The volume fields before the first title: all empty.
+const std::string kNoVolume = R"("",,"",,"","","","")";
+
+const std::string kHeaderFile =
+    Lines({"tape,volume,info,serial,created_date,created_time,created_by,"
+           "title",
+           kVolumeOne, kVolumeTwo});
+
+TEST(CsvRecordsTest, RecordLayouts) {
+  const std::string volume_fields =
+      "tape,volume,info,serial,created_date,created_time,created_by,title,";
+  struct Case {
+    const char* what;
+    const char* quote;
+    int merge, split;
+    std::string fil;
+  } cases[] = {
+      {"plain", "", 0, 0,
+       Lines({"tape,volume,directory,name,date,time,size",
+              R"("T1",1,"\","COMMAND.COM","1993-03-10","06:00",47845)",
+              R"("T1",1,"\A, ""B""","IT'S.DOC","2079-12-31","12:30",0)",
+              R"("T1",1,"\══","CAFé.TXT","1980-01-01","23:59",1234567)",
+              R"("T1",2,"\DOCS","README","02-30-93","01:05",925)"})},
+      {"a quote character has no effect", "'", 0, 0,
+       Lines({"tape,volume,directory,name,date,time,size",
+              R"("T1",1,"\","COMMAND.COM","1993-03-10","06:00",47845)",
+              R"("T1",1,"\A, ""B""","IT'S.DOC","2079-12-31","12:30",0)",
+              R"("T1",1,"\══","CAFé.TXT","1980-01-01","23:59",1234567)",
+              R"("T1",2,"\DOCS","README","02-30-93","01:05",925)"})},
+      {"/S", "", 0, 1,
+       Lines({"tape,volume,directory,name,extension,date,time,size",
+              R"("T1",1,"\","COMMAND","COM","1993-03-10","06:00",47845)",
+              R"("T1",1,"\A, ""B""","IT'S","DOC","2079-12-31","12:30",0)",
+              R"("T1",1,"\══","CAFé","TXT","1980-01-01","23:59",1234567)",
+              R"("T1",2,"\DOCS","README","","02-30-93","01:05",925)"})},
+      {"/M", "", 1, 0,
+       Lines({volume_fields + "directory,name,date,time,size",
+              kNoVolume +
+                  R"(,"\","COMMAND.COM","1993-03-10","06:00",47845)",
+              kVolumeOne +
+                  R"(,"\A, ""B""","IT'S.DOC","2079-12-31","12:30",0)",
+              kVolumeOne +
+                  R"(,"\══","CAFé.TXT","1980-01-01","23:59",1234567)",
+              kVolumeTwo + R"(,"\DOCS","README","02-30-93","01:05",925)"})},
+      {"/M /S", "\"", 1, 1,
+       Lines({volume_fields + "directory,name,extension,date,time,size",
+              kNoVolume +
+                  R"(,"\","COMMAND","COM","1993-03-10","06:00",47845)",
+              kVolumeOne +
+                  R"(,"\A, ""B""","IT'S","DOC","2079-12-31","12:30",0)",
+              kVolumeOne +
+                  R"(,"\══","CAFé","TXT","1980-01-01","23:59",1234567)",
+              kVolumeTwo +
+                  R"(,"\DOCS","README","","02-30-93","01:05",925)"})},
+  };
+  for (const Case& c : cases) {
+    CatalogueSettings settings{"T1", "T1", c.quote, c.merge, c.split, 1};
+    WrittenFiles written = WriteTape(settings);
+    EXPECT_EQ(written.fil, c.fil) << c.what;
+    EXPECT_EQ(written.hed_exists, c.merge == 0) << c.what;
+    if (c.merge == 0) {
+      EXPECT_EQ(written.hed, kHeaderFile) << c.what;
+    }
+  }
+}
+
+TEST(CsvRecordsTest, EmptyFilesHaveTheirHeaderRows) {
+  ScratchDir scratch;
+  CatalogueSettings settings;
+  settings.TapeName = "T";
+  settings.Csv = 1;
+  FileChannel fil, hed;
+  CatalogueWriter writer(settings, fil, hed);
+  writer.OpenOutputs();
+  writer.CloseOutputs();
+  std::map<std::string, std::string> expected = {
+      {"T.FIL", "tape,volume,directory,name,date,time,size\r\n"},
+      {"T.HED",
+       "tape,volume,info,serial,created_date,created_time,created_by,title"
+       "\r\n"}};
+  EXPECT_EQ(scratch.Files(), expected);
+}
+
+TEST(CsvRecordsTest, Dates) {
+  struct Case {
+    const char* date;
+    const char* field;
+  } cases[] = {
+      {"03-10-93  ", R"("1993-03-10")"},
+      {"12-31-99", R"("1999-12-31")"},  // the year pivot
+      {"01-01-80", R"("1980-01-01")"},
+      {"01-01-00", R"("2000-01-01")"},
+      {"12-31-79", R"("2079-12-31")"},
+      {"02-29-96", R"("1996-02-29")"},  // leap years
+      {"02-29-00", R"("2000-02-29")"},
+      {"3-7-93", R"("1993-03-07")"},
+      {"  03-10-93", R"("1993-03-10")"},
+      {"03-10-1993", R"("1993-03-10")"},
+      // No day of the calendar, or not a listing date: as it stands.
+      {"02-29-93  ", R"("02-29-93")"},
+      {"04-31-93", R"("04-31-93")"},
+      {"13-01-93", R"("13-01-93")"},
+      {"00-10-93", R"("00-10-93")"},
+      {"03-00-93", R"("03-00-93")"},
+      {"03/10/93", R"("03/10/93")"},
+      {"03-10-993", R"("03-10-993")"},
+      {"03-10-93x", R"("03-10-93x")"},
+      {"031-0-93", R"("031-0-93")"},
+      {"\x82-10-93", R"("é-10-93")"},
+      {"\"", R"("""")"},
+      {"          ", R"("")"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendCsvDate(out, c.date);
+    EXPECT_EQ(out, c.field) << "date: " << c.date;
+  }
+}
+
+TEST(CsvRecordsTest, Times) {
+  struct Case {
+    const char* time;
+    const char* am_pm;
+    const char* field;
+  } cases[] = {
+      {"12:00", "AM", R"("00:00")"},
+      {"12:59", "AM", R"("00:59")"},
+      {"01:00", "AM", R"("01:00")"},
+      {"11:59", "AM", R"("11:59")"},
+      {"12:00", "PM", R"("12:00")"},
+      {"12:30", "PM", R"("12:30")"},
+      {"01:00", "PM", R"("13:00")"},
+      {"11:59", "PM", R"("23:59")"},
+      {" 6:05", "AM", R"("06:05")"},
+      // Not a time on the 12-hour clock: as it stands, mark and all.
+      {"13:00", "PM", R"("13:00 PM")"},
+      {"00:30", "AM", R"("00:30 AM")"},
+      {"10:60", "AM", R"("10:60 AM")"},
+      {"6:5", "AM", R"("6:5 AM")"},
+      {"06.00", "AM", R"("06.00 AM")"},
+      {"06:00", "am", R"("06:00 am")"},
+      {"06:00", "  ", R"("06:00")"},
+      {"", "AM", R"("AM")"},
+      {"", "", R"("")"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendCsvTime(out, c.time, c.am_pm);
+    EXPECT_EQ(out, c.field) << "time: " << c.time << " " << c.am_pm;
+  }
+}
+
+TEST(CsvRecordsTest, TextAndNumbers) {
+  struct Case {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      {"", R"("")"},
+      {"A\"B\"", R"("A""B""")"},
+      {"  lead  ", R"("  lead")"},
+      {"a,b\r\nc", R"("a,b♪◙c")"},  // control codes as the screen shows them
+      {"\x01\x1A\x7F", R"("☺→⌂")"},
+      {"\xC9\xCD\xBB\xB3\xC8\xCD\xBC", R"("╔═╗│╚═╝")"},
+      {"\x80\x81\x82\x9A\xE1", R"("ÇüéÜß")"},
+      {"\xFF", "\"\u00a0\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendCsvText(out, c.text);
+    EXPECT_EQ(out, c.field) << "text: " << c.text;
+  }
+  struct NumberCase {
+    const char* digits;
+    const char* field;
+  } numbers[] = {{"12", "12"}, {"", ""}, {"1A", R"("1A")"}};
+  for (const NumberCase& c : numbers) {
+    std::string out;
+    AppendCsvNumber(out, c.digits);
+    EXPECT_EQ(out, c.field) << "number: " << c.digits;
+  }
+}
+
+}  // namespace
+}  // namespace kestrix
