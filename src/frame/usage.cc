@@ -4,7 +4,7 @@ namespace kestrix {
 namespace {
 
 constexpr std::string_view kHelp =
-    "Usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>]\n"
+    "Usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]\n"
     "Catalogues each volume of the tape in the drive into TapeName.FIL (one\n"
     "record per file) and TapeName.HED (one record per volume).\n"
     "\n"
@@ -13,6 +13,8 @@ constexpr std::string_view kHelp =
     "  /S    split each file name into name and extension fields\n"
     "  /K    keep the listing files TapeName.<n> of the volumes read\n"
     "  /V3   catalogue volume 3 only; /V-3 from volume 3 to the end\n"
+    "  /C    write CSV for today's tools: header rows, UTF-8, YYYY-MM-DD dates,\n"
+    "        24-hour times, text fields in double quotes (/D has no effect)\n"
     "\n"
     "  --help     show this text\n"
     "  --version  show the version\n";

@@ -10,7 +10,7 @@
 namespace kestrix {
 
 inline constexpr std::string_view kSynopsis =
-    "kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>]";
+    "kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]";
 
 // The text for a command line of exactly "--help" or "--version"; empty
 // for any other, which is a run.

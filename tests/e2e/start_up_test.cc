@@ -12,7 +12,7 @@ namespace kestrix {
 namespace {
 
 const std::string kUsageLine =
-    "usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>]\n";
+    "usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]\n";
 
 TEST(StartUpTest, MessagesAndExitStatuses) {
   struct Case {
