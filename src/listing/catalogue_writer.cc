@@ -147,9 +147,11 @@ void CatalogueWriter::BuildPrefix(const ListingFields& volume) {
 
 void CatalogueWriter::OnFileLine(const ListingFields& volume,
                                  const FileFields& file) {
-  if (csv_) return catalogue_.Write(csv_->FileRecord(volume, file));
   if (!prefix_valid_ ||
       (settings_.Merge == 0 && volume.VolNumber != prefix_volume_)) {
+    // With /C the prefix is never valid, so its records cost the default
+    // ones no test of their own.
+    if (csv_) return catalogue_.Write(csv_->FileRecord(volume, file));
     BuildPrefix(volume);
   }
   // Built where it will be written out; only a record of very long fields

@@ -76,7 +76,7 @@ class CatalogueWriter {
   std::string header_record_;
   std::string prefix_;
   std::string prefix_volume_;
-  bool prefix_valid_ = false;
+  bool prefix_valid_ = false;  // never with /C
   std::string record_;  // a record too long to build in the output buffer
   std::optional<CsvRecords> csv_;  // with /C: the records are built there
 };
