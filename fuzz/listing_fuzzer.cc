@@ -1,6 +1,7 @@
 // Any bytes as a listing, read by the program's listing reader into real
 // files, which must be exactly what the plain reference writer makes of
-// the same bytes.
+// the same bytes; and read again with /C, into files that must be CSV
+// whose every record has the fields its header row names.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
@@ -38,6 +40,59 @@ std::string Slurp(const std::string& name) {
     std::fclose(in);
   }
   return bytes;
+}
+
+// The number of fields of each record of an RFC 4180 text whose lines end
+// CR LF and hold no other control code; false when it is no such text.
+bool CsvFieldCounts(const std::string& text, std::vector<int>& counts) {
+  std::size_t i = 0;
+  auto at_end_of_field = [&] {
+    return i < text.size() && (text[i] == ',' || text[i] == '\r');
+  };
+  while (i < text.size()) {
+    int fields = 0;
+    for (;;) {
+      ++fields;
+      if (i < text.size() && text[i] == '"') {
+        for (++i; i < text.size(); ++i) {
+          if (text[i] != '"') continue;
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            ++i;
+          } else {
+            break;
+          }
+        }
+        if (i == text.size()) return false;
+        ++i;
+        if (!at_end_of_field()) return false;
+      } else {
+        while (i < text.size() && !at_end_of_field()) {
+          if (text[i] == '"') return false;
+          ++i;
+        }
+      }
+      if (i == text.size()) return false;
+      if (text[i++] == ',') continue;
+      if (i == text.size() || text[i++] != '\n') return false;
+      break;
+    }
+    counts.push_back(fields);
+  }
+  for (std::size_t c = 0; c < text.size(); ++c) {
+    unsigned char byte = static_cast<unsigned char>(text[c]);
+    bool line_end = text.compare(c, 2, "\r\n") == 0 ||
+                    (byte == '\n' && c > 0 && text[c - 1] == '\r');
+    if (byte < 32 && !line_end) return false;
+  }
+  return true;
+}
+
+// Every record of the file has as many fields as its header row.
+void CheckCsv(const std::string& name) {
+  std::vector<int> counts;
+  Check(CsvFieldCounts(Slurp(name), counts), "not CSV");
+  Check(!counts.empty(), "no header row");
+  for (int count : counts) Check(count == counts[0], "fields out of step");
 }
 
 // Counts what the reader reports.
@@ -103,5 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (settings.Merge == 0) {
     Check(Slurp(base + ".HED") == expected.hed, "header file differs");
   }
+
+  settings.TapeName = base + "C";
+  settings.Csv = 1;
+  FileChannel csv_listing, csv_catalogue, csv_header;
+  CatalogueWriter csv_writer(settings, csv_catalogue, csv_header);
+  ListingFields csv_fields;
+  ListingReader csv_reader(csv_fields, csv_writer);
+  csv_writer.OpenOutputs();
+  csv_listing.OpenInput(listing_name);
+  csv_reader.Read(csv_listing, reports);
+  csv_writer.CloseOutputs();
+  CheckCsv(settings.TapeName + ".FIL");
+  if (settings.Merge == 0) CheckCsv(settings.TapeName + ".HED");
   return 0;
 }
