@@ -48,7 +48,13 @@ void FileChannel::OpenOutput(std::string_view name, Lock lock) {
   do {
     locked = flock(fd, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
-  if (locked != 0 || ftruncate(fd, 0) != 0) {
+  // A file that is empty already is not truncated again: ext4 takes a
+  // truncated file for one rewritten in place and at its close sets
+  // everything written since going to the disk, tens of milliseconds for a
+  // large catalogue, which a new file need not wait for.
+  struct stat info;
+  if (locked != 0 || fstat(fd, &info) != 0 ||
+      (info.st_size > 0 && ftruncate(fd, 0) != 0)) {
     int failure = errno;
     close(fd);
     RaiseSystemError(failure, path);
