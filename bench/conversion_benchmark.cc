@@ -3,6 +3,14 @@
 // is. Next to MB/s it reports, per file line, the user-space instructions
 // (from the processor's counter, where the kernel lets us read it) and the
 // time-stamp counter's cycles.
+//
+//   conversion_benchmark [benchmark flags]
+//   conversion_benchmark --once [/S] [/M]
+//
+// --once converts the listing a single time, outside the benchmark loop,
+// and prints its number of file lines: bench/instructions_per_line counts
+// the instructions of that one conversion under callgrind, where no
+// processor counter is needed.
 #include <benchmark/benchmark.h>
 #include <linux/perf_event.h>
 #include <sys/ioctl.h>
@@ -16,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
@@ -34,7 +43,19 @@ namespace fs = std::filesystem;
 
 constexpr int kFileLines = 200000;
 
-// A volume's listing: its header, then file lines of the usual widths.
+// The number with a comma between each group of three digits, as the
+// tape program prints sizes.
+std::string WithSeparators(unsigned n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+// A volume's listing: its header, then file lines of the usual widths,
+// their sizes from 1 to 10 columns wide, and a directory line every
+// thousand files.
 std::string MakeListing(const fs::path& directory) {
   fs::path name = directory / "BENCH.1";
   std::FILE* out = std::fopen(name.c_str(), "wb");
@@ -44,9 +65,18 @@ std::string MakeListing(const fs::path& directory) {
       "Volume title: Benchmark volume\r\n\r\n",
       out);
   for (int i = 0; i < kFileLines; ++i) {
-    std::fprintf(
-        out, "FILE%04d.DAT  %12s  03-10-93    06:%02d %s \\DATA\\SET%03d\r\n",
-        i % 10000, "1,234,567", i % 60, i % 2 ? "PM" : "AM", i % 1000);
+    if (i % 1000 == 0) {
+      std::fprintf(out,
+                   "SET%04d            <DIR>    03-10-93    06:00 AM "
+                   "\\DATA\r\n",
+                   i / 1000);
+    }
+    unsigned size = static_cast<unsigned>(i) * 7919u % 100000000u;
+    std::fprintf(out,
+                 "F%07d.DAT  %12s  03-10-93    %02d:%02d %s "
+                 "\\DATA\\SET%04d\r\n",
+                 i, WithSeparators(size).c_str(), i % 12 + 1, i % 60,
+                 i % 2 ? "PM" : "AM", i / 1000);
   }
   std::fclose(out);
   return name;
@@ -101,41 +131,55 @@ std::uint64_t Cycles() {
 #endif
 }
 
+CatalogueSettings BenchSettings(bool split, bool merge) {
+  CatalogueSettings settings;
+  settings.TapeArg = settings.TapeName = "BENCH";
+  settings.QuoteChar = "'";
+  settings.SplitName = split ? 1 : 0;
+  settings.Merge = merge ? 1 : 0;
+  return settings;
+}
+
+struct : ListingObserver {
+} quiet;
+
+// One volume's conversion, as the volume loop runs it, into BENCH.FIL and
+// BENCH.HED in the current directory.
+void ConvertOnce(const CatalogueSettings& settings, ListingFields& fields) {
+  FileChannel input, catalogue, header;
+  CatalogueWriter writer(settings, catalogue, header);
+  ListingReader reader(fields, writer);
+  writer.OpenOutputs();
+  input.OpenInput("BENCH.1");
+  reader.Read(input, quiet);
+  writer.CloseOutputs();
+  input.Close();
+}
+
 void ConvertGeneratedListing(benchmark::State& state) {
   fs::path directory = fs::temp_directory_path() / "kestrix-bench";
   fs::create_directories(directory);
   std::string listing = MakeListing(directory);
   fs::current_path(directory);
-  CatalogueSettings settings;
-  settings.TapeArg = settings.TapeName = "BENCH";
-  settings.QuoteChar = "'";
-  settings.SplitName = static_cast<int>(state.range(0));
+  CatalogueSettings settings = BenchSettings(state.range(0) == 1, false);
   ListingFields fields;
-  struct : ListingObserver {
-  } observer;
   static InstructionCounter counter;
   std::uint64_t instructions = 0;
   std::uint64_t cycles = 0;
   for (auto _ : state) {
-    FileChannel input, catalogue, header;
-    CatalogueWriter writer(settings, catalogue, header);
-    ListingReader reader(fields, writer);
-    writer.OpenOutputs();
-    input.OpenInput("BENCH.1");
     std::uint64_t instructions_before = counter.Read();
     std::uint64_t cycles_before = Cycles();
-    reader.Read(input, observer);
-    writer.CloseOutputs();
+    ConvertOnce(settings, fields);
     cycles += Cycles() - cycles_before;
     instructions += counter.Read() - instructions_before;
-    input.Close();
   }
   double lines = static_cast<double>(state.iterations()) * kFileLines;
   state.SetBytesProcessed(state.iterations() * fs::file_size(listing));
   if (counter.available()) {
     state.counters["instructions_per_line"] = instructions / lines;
   } else {
-    state.SetLabel("instructions: " + counter.why());
+    state.SetLabel("instructions: " + counter.why() +
+                   "; bench/instructions_per_line counts them");
   }
 #ifdef KESTRIX_HAVE_TSC
   state.counters["tsc_cycles_per_line"] = cycles / lines;
@@ -148,7 +192,43 @@ void ConvertGeneratedListing(benchmark::State& state) {
 }
 BENCHMARK(ConvertGeneratedListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// --once [/S] [/M]: one conversion in a fresh directory.
+int ConvertOnceAndSayHowMany(int argc, char** argv) {
+  bool split = false, merge = false;
+  for (int i = 2; i < argc; ++i) {
+    std::string_view option = argv[i];
+    if (option == "/S") {
+      split = true;
+    } else if (option == "/M") {
+      merge = true;
+    } else {
+      std::fprintf(stderr, "conversion_benchmark --once [/S] [/M]\n");
+      return 2;
+    }
+  }
+  fs::path directory = fs::temp_directory_path() /
+                       ("kestrix-bench-" + std::to_string(getpid()));
+  fs::create_directories(directory);
+  MakeListing(directory);
+  fs::current_path(directory);
+  ListingFields fields;
+  ConvertOnce(BenchSettings(split, merge), fields);
+  fs::current_path(fs::temp_directory_path());
+  fs::remove_all(directory);
+  std::printf("file lines: %d\n", kFileLines);
+  return 0;
+}
+
 }  // namespace
 }  // namespace kestrix
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--once") {
+    return kestrix::ConvertOnceAndSayHowMany(argc, argv);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
