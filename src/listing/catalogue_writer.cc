@@ -1,5 +1,6 @@
 #include "listing/catalogue_writer.h"
 
+#include <array>
 #include <cstring>
 
 #include "runtime/file_channel.h"
@@ -9,11 +10,26 @@ namespace {
 
 constexpr std::string_view kRecordEnd = "\r\n";
 
-// An empty piece may have no data at all, which memcpy must not be given.
+// Most pieces are short: those of 4 to 32 bytes are copied as two blocks
+// of a fixed size that overlap in the middle, which needs no call and
+// reads and writes nothing outside the piece. An empty piece may have no
+// data at all, which memcpy must not be given.
 char* PutText(char* out, std::string_view piece) {
-  if (piece.empty()) return out;
-  std::memcpy(out, piece.data(), piece.size());
-  return out + piece.size();
+  const char* from = piece.data();
+  std::size_t size = piece.size();
+  if (size >= 16 && size <= 32) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + size - 16, from + size - 16, 16);
+  } else if (size >= 8 && size < 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(out, from, 4);
+    std::memcpy(out + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    std::memcpy(out, from, size);
+  }
+  return out + size;
 }
 
 // Date, time and mark have their width on every File line: copied as a
@@ -25,29 +41,50 @@ char* PutColumn(char* out, std::string_view piece) {
   return out + kWidth;
 }
 
-inline char* PutSizeDigits(char* out, std::string_view column) {
-  bool started = false;  // a digit other than a leading zero came
-  for (char c : column) {
-    bool digit = c >= '0' && c <= '9';
-    started = started || (digit && c != '0');
-    *out = c;
-    out += digit && started;
+// 1 for the codes of the digits 0 to 9, 0 for every other byte.
+constexpr std::array<unsigned char, 256> kIsDigit = [] {
+  std::array<unsigned char, 256> digits{};
+  for (int c = '0'; c <= '9'; ++c) digits[c] = 1;
+  return digits;
+}();
+
+// The column's digits without its separators and leading zeros: the
+// number's decimal text, "0" when there is none. Everything before the
+// first digit 1 to 9 is dropped (spaces, separators, zeros); after it,
+// every byte is stored and the end moved on only past a digit, so a size
+// costs no branch per byte.
+char* PutSizeDigits(char* out, const char* column, std::size_t width) {
+  std::size_t i = 0;
+  while (i < width && (column[i] < '1' || column[i] > '9')) ++i;
+  if (i == width) {
+    *out = '0';
+    return out + 1;
   }
-  if (!started) *out++ = '0';
+  for (; i < width; ++i) {
+    unsigned char c = static_cast<unsigned char>(column[i]);
+    *out = static_cast<char>(c);
+    out += kIsDigit[c];
+  }
   return out;
 }
 
-// The size column's digits without its separators and leading zeros: the
-// number's decimal text, "0" when there is none. Every byte is stored and
-// the end moved on only past a digit that counts, so the usual 13-column
-// size is copied without a branch per byte.
+// The size from its column, which on a File line is 13 wide: with that
+// width as a constant the compiler unrolls the loops.
 char* PutSize(char* out, std::string_view column) {
   constexpr std::size_t kColumnWidth = 13;
   if (column.size() == kColumnWidth) {
-    std::string_view fixed(column.data(), kColumnWidth);
-    return PutSizeDigits(out, fixed);
+    return PutSizeDigits(out, column.data(), kColumnWidth);
   }
-  return PutSizeDigits(out, column);
+  return PutSizeDigits(out, column.data(), column.size());
+}
+
+// std::string's comparison calls memcmp; a volume number is a few bytes.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -148,7 +185,7 @@ void CatalogueWriter::BuildPrefix(const ListingFields& volume) {
 void CatalogueWriter::OnFileLine(const ListingFields& volume,
                                  const FileFields& file) {
   if (!prefix_valid_ ||
-      (settings_.Merge == 0 && volume.VolNumber != prefix_volume_)) {
+      (settings_.Merge == 0 && !SameText(volume.VolNumber, prefix_volume_))) {
     // With /C the prefix is never valid, so its records cost the default
     // ones no test of their own.
     if (csv_) return catalogue_.Write(csv_->FileRecord(volume, file));
@@ -156,15 +193,15 @@ void CatalogueWriter::OnFileLine(const ListingFields& volume,
   }
   // Built where it will be written out; only a record of very long fields
   // goes through a string of its own.
-  std::size_t bound = FileRecordBound(file);
-  if (bound <= kOutputSpace) {
-    char* start = catalogue_.Space();
-    catalogue_.Commit(PutFileRecord(start, file) - start);
-    return;
+  bool in_place = FileRecordBound(file) <= kOutputSpace;
+  if (!in_place) record_.resize(FileRecordBound(file));
+  char* start = in_place ? catalogue_.Space() : record_.data();
+  std::size_t size = static_cast<std::size_t>(PutFileRecord(start, file) - start);
+  if (in_place) {
+    catalogue_.Commit(size);
+  } else {
+    catalogue_.Write(std::string_view(start, size));
   }
-  record_.resize(bound);
-  char* end = PutFileRecord(record_.data(), file);
-  catalogue_.Write(std::string_view(record_.data(), end - record_.data()));
 }
 
 // At most what PutFileRecord writes, the separators' spare byte included.
@@ -175,7 +212,8 @@ std::size_t CatalogueWriter::FileRecordBound(const FileFields& file) const {
          kRecordEnd.size();
 }
 
-char* CatalogueWriter::PutFileRecord(char* out, const FileFields& file) const {
+inline char* CatalogueWriter::PutFileRecord(char* out,
+                                             const FileFields& file) const {
   std::string_view base = file.FileName;
   std::string_view extension;
   bool split = settings_.SplitName == 1;

@@ -37,20 +37,7 @@ LineKind ClassifyLine(std::string_view line) {
   if (line.empty()) return LineKind::kBlank;
   LineKind mark = ErrorMarkKind(line);
   if (mark != LineKind::kOther) return mark;
-  // The three header lines begin with a capital V or C; a File line
-  // seldom does.
-  if (line[0] == 'V' || line[0] == 'C') {
-    if (line.starts_with("Volume # ")) return LineKind::kVolume;
-    if (line.starts_with("Created on ")) return LineKind::kCreated;
-    if (line.starts_with("Volume title: ")) return LineKind::kTitle;
-  }
-  if (line.size() >= 48) {
-    std::string_view am_pm = line.substr(46, 2);
-    if ((am_pm == "AM" || am_pm == "PM") && line.substr(19, 5) != "<DIR>") {
-      return LineKind::kFile;
-    }
-  }
-  return LineKind::kOther;
+  return ClassifyUnmarkedLine(line);
 }
 
 void TakeVolumeFields(std::string_view line, ListingFields& fields) {
@@ -70,19 +57,8 @@ void TakeTitle(std::string_view line, ListingFields& fields) {
   fields.VolumeTitle = Trim(From(line, 14));
 }
 
-FileFields TakeFileFields(std::string_view line) {
+FileFields TakeShortFileFields(std::string_view line) {
   FileFields fields;
-  if (line.size() >= 50) {
-    // Every column is there: cut where they stand.
-    const char* at = line.data();
-    fields.FileName = TrimRight({at, 12});
-    fields.SizeColumn = {at + 13, 13};
-    fields.FileDate = {at + 28, 10};
-    fields.FileTime = {at + 40, 5};
-    fields.FileAmPm = {at + 46, 2};
-    fields.FileDir = TrimRight({at + 49, line.size() - 49});
-    return fields;
-  }
   fields.FileName = TrimRight(Left(line, 12));
   fields.SizeColumn = Mid(line, 14, 13);
   fields.FileDate = Mid(line, 29, 10);

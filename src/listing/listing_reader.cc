@@ -28,14 +28,30 @@ const char* FirstStop(std::string_view bytes) {
   return zero != nullptr ? zero : end;
 }
 
+// Where the first "Error " of the bytes begins, or their end: both marks
+// that end a volume begin with it. Looked for by its "r", which listings,
+// written in capitals, seldom hold.
+const char* FirstErrorWord(std::string_view bytes) {
+  constexpr std::string_view kErrorWord = "Error ";
+  for (std::size_t r = bytes.find('r', 1); r != bytes.npos;
+       r = bytes.find('r', r + 1)) {
+    if (bytes.substr(r - 1).starts_with(kErrorWord)) {
+      return bytes.data() + r - 1;
+    }
+  }
+  return bytes.data() + bytes.size();
+}
+
 }  // namespace
 
 ListingEnd ListingReader::Read(FileChannel& listing,
                                ListingObserver& observer) {
   bool volume_seen = false;
   while (!AtEndOfListing(listing)) {
-    std::string_view line = NextLine(listing);
-    switch (ClassifyLine(line)) {
+    Line line = NextLine(listing);
+    LineKind kind = line.may_hold_mark ? ClassifyLine(line.text)
+                                       : ClassifyUnmarkedLine(line.text);
+    switch (kind) {
       case LineKind::kBlank:
       case LineKind::kOther:
         break;
@@ -46,48 +62,53 @@ ListingEnd ListingReader::Read(FileChannel& listing,
         observer.EndOfTape();
         return ListingEnd::kEndOfTape;
       case LineKind::kVolume:
-        TakeVolumeFields(line, fields_);
+        TakeVolumeFields(line.text, fields_);
         volume_seen = true;
         break;
       case LineKind::kCreated:
-        TakeCreatedFields(line, fields_);
+        TakeCreatedFields(line.text, fields_);
         break;
       case LineKind::kTitle:
-        TakeTitle(line, fields_);
+        TakeTitle(line.text, fields_);
         observer.TitleSeen(fields_.VolumeTitle, volume_seen);
         writer_.OnTitleLine(fields_);
         break;
       case LineKind::kFile:
-        writer_.OnFileLine(fields_, TakeFileFields(line));
+        writer_.OnFileLine(fields_, TakeFileFields(line.text));
         break;
     }
   }
   return ListingEnd::kListingEnded;
 }
 
-std::string_view ListingReader::NextLine(FileChannel& listing) {
+inline ListingReader::Line ListingReader::NextLine(FileChannel& listing) {
   std::string_view bytes = listing.Buffered();
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
   if (&listing != noted_channel_ || listing.Fills() != noted_fill_) {
     CheckInterrupt();
     noted_channel_ = &listing;
     noted_fill_ = listing.Fills();
     stop_ = FirstStop(bytes);
-  } else if (stop_ < bytes.data()) {
-    stop_ = FirstStop(bytes);  // the one noted has been read past
+    mark_ = FirstErrorWord(bytes);
   }
+  // A note read past is taken again from here.
+  if (stop_ < at) stop_ = FirstStop(bytes);
+  if (mark_ < at) mark_ = FirstErrorWord(bytes);
   // Most lines lie whole in the buffer before any zero byte or Ctrl-Z,
   // with a line end that is not the buffer's last byte: those are read in
-  // place. Everything else goes by the byte rules one at a time.
+  // place, and only the one holding the noted "Error " is searched for the
+  // marks. Everything else goes by the byte rules one at a time.
   const char* cr = static_cast<const char*>(
-      std::memchr(bytes.data(), kCarriageReturn, bytes.size()));
-  if (cr != nullptr && cr < stop_ && cr + 1 < bytes.data() + bytes.size()) {
-    std::size_t length = static_cast<std::size_t>(cr - bytes.data());
+      std::memchr(at, kCarriageReturn, static_cast<std::size_t>(stop_ - at)));
+  if (cr != nullptr && cr + 1 < end) {
+    std::size_t length = static_cast<std::size_t>(cr - at);
     if (length <= kMaxTextLength) {
       listing.Take(length + (cr[1] == kLineFeed ? 2 : 1));
-      return TrimRight(bytes.substr(0, length));
+      return {TrimRight({at, length}), mark_ < cr};
     }
   }
-  return ReadListingLine(listing, line_);
+  return {ReadListingLine(listing, line_), true};
 }
 
 }  // namespace kestrix

@@ -48,17 +48,24 @@ class ListingReader {
   ListingEnd Read(FileChannel& listing, ListingObserver& observer);
 
  private:
-  std::string_view NextLine(FileChannel& listing);
+  struct Line {
+    std::string_view text;
+    bool may_hold_mark;  // false: no "Error " anywhere in it
+  };
+  Line NextLine(FileChannel& listing);
 
   ListingFields& fields_;
   CatalogueWriter& writer_;
   std::string line_;  // a line that does not lie whole in the buffer
-  // The first zero byte or Ctrl-Z at or after the reading position in the
-  // buffered bytes (or their end), noted once for each fill of the buffer:
-  // a line that ends before it needs no byte by byte look.
+  // Noted once for each fill of the buffer, in the buffered bytes at or
+  // after the reading position (or at their end): the first zero byte or
+  // Ctrl-Z, so that a line that ends before it needs no byte by byte look,
+  // and the first "Error ", so that a line that ends before it needs no
+  // search for the marks.
   const FileChannel* noted_channel_ = nullptr;
   std::size_t noted_fill_ = 0;
   const char* stop_ = nullptr;
+  const char* mark_ = nullptr;
 };
 
 }  // namespace kestrix

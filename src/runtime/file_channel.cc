@@ -98,9 +98,7 @@ void FileChannel::Write(std::string_view text) {
   }
 }
 
-void FileChannel::Commit(std::size_t count) {
-  used_ += count;
-  if (used_ < kOutputBufferSize) return;
+void FileChannel::WriteOutFullBlocks() {
   std::size_t written = 0;
   while (used_ - written >= kOutputBufferSize) {
     WriteOut(output_buffer_.data() + written, kOutputBufferSize);

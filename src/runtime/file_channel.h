@@ -52,7 +52,10 @@ class FileChannel {
   // Commit keeps the first `count` of them, and writes out each full
   // 512-byte block then, as Write does.
   char* Space() { return output_buffer_.data() + used_; }
-  void Commit(std::size_t count);
+  void Commit(std::size_t count) {
+    used_ += count;
+    if (used_ >= kOutputBufferSize) WriteOutFullBlocks();
+  }
 
   // Writes out what is buffered and closes; nothing when already closed.
   void Close();
@@ -64,6 +67,8 @@ class FileChannel {
   void Adopt(int fd, std::string path);
   void Fill();
   void WriteOut(const char* data, std::size_t size);
+  // Writes out every full block buffered and moves the rest to the front.
+  void WriteOutFullBlocks();
 
   int fd_ = -1;
   bool output_ = false;
