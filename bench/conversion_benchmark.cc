@@ -190,7 +190,10 @@ void ConvertGeneratedListing(benchmark::State& state) {
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(directory);
 }
-BENCHMARK(ConvertGeneratedListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertGeneratedListing)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 // --once [/S] [/M]: one conversion in a fresh directory.
 int ConvertOnceAndSayHowMany(int argc, char** argv) {
@@ -206,8 +209,8 @@ int ConvertOnceAndSayHowMany(int argc, char** argv) {
       return 2;
     }
   }
-  fs::path directory = fs::temp_directory_path() /
-                       ("kestrix-bench-" + std::to_string(getpid()));
+  fs::path directory =
+      fs::temp_directory_path() / ("kestrix-bench-" + std::to_string(getpid()));
   fs::create_directories(directory);
   MakeListing(directory);
   fs::current_path(directory);

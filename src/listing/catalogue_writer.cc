@@ -1,6 +1,8 @@
 #include "listing/catalogue_writer.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "runtime/file_channel.h"
@@ -48,13 +50,27 @@ constexpr std::array<unsigned char, 256> kIsDigit = [] {
   return digits;
 }();
 
-// The column's digits without its separators and leading zeros: the
-// number's decimal text, "0" when there is none. Everything before the
-// first digit 1 to 9 is dropped (spaces, separators, zeros); after it,
-// every byte is stored and the end moved on only past a digit, so a size
-// costs no branch per byte.
-char* PutSizeDigits(char* out, const char* column, std::size_t width) {
-  std::size_t i = 0;
+// How many of the eight bytes from `bytes` are spaces before any other:
+// with each space made a zero byte, the zero bits below the first one set
+// (in memory order) count them.
+int LeadingSpaces(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  word ^= 0x2020202020202020u;
+  int zero_bits = std::endian::native == std::endian::little
+                      ? std::countr_zero(word)
+                      : std::countl_zero(word);
+  return zero_bits / 8;
+}
+
+// The column's digits without its separators and leading zeros, from
+// position `i` on, where the column's leading spaces end: the number's
+// decimal text, "0" when there is none. Everything before the first digit
+// 1 to 9 is dropped (spaces, separators, zeros); after it, every byte is
+// stored and the end moved on only past a digit, so a size costs no branch
+// per byte.
+char* PutSizeDigits(char* out, const char* column, std::size_t width,
+                    std::size_t i) {
   while (i < width && (column[i] < '1' || column[i] > '9')) ++i;
   if (i == width) {
     *out = '0';
@@ -69,13 +85,16 @@ char* PutSizeDigits(char* out, const char* column, std::size_t width) {
 }
 
 // The size from its column, which on a File line is 13 wide: with that
-// width as a constant the compiler unrolls the loops.
+// width as a constant the compiler unrolls the loops, and the spaces it
+// starts with, most of the column for most files, are skipped eight at a
+// time.
 char* PutSize(char* out, std::string_view column) {
   constexpr std::size_t kColumnWidth = 13;
   if (column.size() == kColumnWidth) {
-    return PutSizeDigits(out, column.data(), kColumnWidth);
+    std::size_t spaces = static_cast<std::size_t>(LeadingSpaces(column.data()));
+    return PutSizeDigits(out, column.data(), kColumnWidth, spaces);
   }
-  return PutSizeDigits(out, column.data(), column.size());
+  return PutSizeDigits(out, column.data(), column.size(), 0);
 }
 
 // std::string's comparison calls memcmp; a volume number is a few bytes.
@@ -193,15 +212,16 @@ void CatalogueWriter::OnFileLine(const ListingFields& volume,
   }
   // Built where it will be written out; only a record of very long fields
   // goes through a string of its own.
-  bool in_place = FileRecordBound(file) <= kOutputSpace;
-  if (!in_place) record_.resize(FileRecordBound(file));
-  char* start = in_place ? catalogue_.Space() : record_.data();
-  std::size_t size = static_cast<std::size_t>(PutFileRecord(start, file) - start);
-  if (in_place) {
-    catalogue_.Commit(size);
-  } else {
-    catalogue_.Write(std::string_view(start, size));
+  std::size_t bound = FileRecordBound(file);
+  if (bound > kOutputSpace) {
+    record_.resize(bound);
+    char* end = PutFileRecord(record_.data(), file);
+    catalogue_.Write(std::string_view(record_.data(), end - record_.data()));
+    return;
   }
+  char* start = catalogue_.Space();
+  catalogue_.Commit(
+      static_cast<std::size_t>(PutFileRecord(start, file) - start));
 }
 
 // At most what PutFileRecord writes, the separators' spare byte included.
@@ -213,7 +233,7 @@ std::size_t CatalogueWriter::FileRecordBound(const FileFields& file) const {
 }
 
 inline char* CatalogueWriter::PutFileRecord(char* out,
-                                             const FileFields& file) const {
+                                            const FileFields& file) const {
   std::string_view base = file.FileName;
   std::string_view extension;
   bool split = settings_.SplitName == 1;

@@ -1,5 +1,6 @@
 #include "listing/listing_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "listing/catalogue_writer.h"
@@ -20,8 +21,8 @@ const char* FirstStop(std::string_view bytes) {
   const char* end = bytes.data() + bytes.size();
   const char* zero =
       static_cast<const char*>(std::memchr(bytes.data(), 0, bytes.size()));
-  std::size_t before = zero ? static_cast<std::size_t>(zero - bytes.data())
-                            : bytes.size();
+  std::size_t before =
+      zero ? static_cast<std::size_t>(zero - bytes.data()) : bytes.size();
   const char* mark = static_cast<const char*>(
       std::memchr(bytes.data(), kEndOfFileMark, before));
   if (mark != nullptr) return mark;
@@ -49,8 +50,8 @@ ListingEnd ListingReader::Read(FileChannel& listing,
   bool volume_seen = false;
   while (!AtEndOfListing(listing)) {
     Line line = NextLine(listing);
-    LineKind kind = line.may_hold_mark ? ClassifyLine(line.text)
-                                       : ClassifyUnmarkedLine(line.text);
+    LineKind kind =
+        line.plain ? ClassifyUnmarkedLine(line.text) : ClassifyLine(line.text);
     switch (kind) {
       case LineKind::kBlank:
       case LineKind::kOther:
@@ -91,24 +92,27 @@ inline ListingReader::Line ListingReader::NextLine(FileChannel& listing) {
     noted_fill_ = listing.Fills();
     stop_ = FirstStop(bytes);
     mark_ = FirstErrorWord(bytes);
+    plain_end_ = std::min(stop_, mark_);
+  } else if (plain_end_ < at) {
+    // A note read past is taken again from here.
+    if (stop_ < at) stop_ = FirstStop(bytes);
+    if (mark_ < at) mark_ = FirstErrorWord(bytes);
+    plain_end_ = std::min(stop_, mark_);
   }
-  // A note read past is taken again from here.
-  if (stop_ < at) stop_ = FirstStop(bytes);
-  if (mark_ < at) mark_ = FirstErrorWord(bytes);
-  // Most lines lie whole in the buffer before any zero byte or Ctrl-Z,
-  // with a line end that is not the buffer's last byte: those are read in
-  // place, and only the one holding the noted "Error " is searched for the
-  // marks. Everything else goes by the byte rules one at a time.
-  const char* cr = static_cast<const char*>(
-      std::memchr(at, kCarriageReturn, static_cast<std::size_t>(stop_ - at)));
+  // Most lines lie whole in the buffer before any zero byte, Ctrl-Z or
+  // "Error ", with a line end that is not the buffer's last byte: those
+  // are read in place and need no search for the marks. Everything else
+  // goes by the byte rules one at a time.
+  const char* cr = static_cast<const char*>(std::memchr(
+      at, kCarriageReturn, static_cast<std::size_t>(plain_end_ - at)));
   if (cr != nullptr && cr + 1 < end) {
     std::size_t length = static_cast<std::size_t>(cr - at);
     if (length <= kMaxTextLength) {
       listing.Take(length + (cr[1] == kLineFeed ? 2 : 1));
-      return {TrimRight({at, length}), mark_ < cr};
+      return {TrimRight({at, length}), true};
     }
   }
-  return {ReadListingLine(listing, line_), true};
+  return {ReadListingLine(listing, line_), false};
 }
 
 }  // namespace kestrix

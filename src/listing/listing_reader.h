@@ -50,7 +50,7 @@ class ListingReader {
  private:
   struct Line {
     std::string_view text;
-    bool may_hold_mark;  // false: no "Error " anywhere in it
+    bool plain;  // read in place, and no "Error " anywhere in it
   };
   Line NextLine(FileChannel& listing);
 
@@ -59,13 +59,13 @@ class ListingReader {
   std::string line_;  // a line that does not lie whole in the buffer
   // Noted once for each fill of the buffer, in the buffered bytes at or
   // after the reading position (or at their end): the first zero byte or
-  // Ctrl-Z, so that a line that ends before it needs no byte by byte look,
-  // and the first "Error ", so that a line that ends before it needs no
-  // search for the marks.
+  // Ctrl-Z, and the first "Error ". A line that ends before both needs no
+  // byte by byte look and no search for the marks.
   const FileChannel* noted_channel_ = nullptr;
   std::size_t noted_fill_ = 0;
   const char* stop_ = nullptr;
   const char* mark_ = nullptr;
+  const char* plain_end_ = nullptr;  // the earlier of the two
 };
 
 }  // namespace kestrix
