@@ -16,7 +16,7 @@ constexpr std::string_view kRecordEnd = "\r\n";
 // of a fixed size that overlap in the middle, which needs no call and
 // reads and writes nothing outside the piece. An empty piece may have no
 // data at all, which memcpy must not be given.
-char* PutText(char* out, std::string_view piece) {
+inline char* PutText(char* out, std::string_view piece) {
   const char* from = piece.data();
   std::size_t size = piece.size();
   if (size >= 16 && size <= 32) {
@@ -37,7 +37,7 @@ char* PutText(char* out, std::string_view piece) {
 // Date, time and mark have their width on every File line: copied as a
 // block of that width when they have it.
 template <std::size_t kWidth>
-char* PutColumn(char* out, std::string_view piece) {
+inline char* PutColumn(char* out, std::string_view piece) {
   if (piece.size() != kWidth) return PutText(out, piece);
   std::memcpy(out, piece.data(), kWidth);
   return out + kWidth;
@@ -53,7 +53,7 @@ constexpr std::array<unsigned char, 256> kIsDigit = [] {
 // How many of the eight bytes from `bytes` are spaces before any other:
 // with each space made a zero byte, the zero bits below the first one set
 // (in memory order) count them.
-int LeadingSpaces(const char* bytes) {
+inline int LeadingSpaces(const char* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
   word ^= 0x2020202020202020u;
@@ -69,8 +69,8 @@ int LeadingSpaces(const char* bytes) {
 // 1 to 9 is dropped (spaces, separators, zeros); after it, every byte is
 // stored and the end moved on only past a digit, so a size costs no branch
 // per byte.
-char* PutSizeDigits(char* out, const char* column, std::size_t width,
-                    std::size_t i) {
+inline char* PutSizeDigits(char* out, const char* column, std::size_t width,
+                           std::size_t i) {
   while (i < width && (column[i] < '1' || column[i] > '9')) ++i;
   if (i == width) {
     *out = '0';
@@ -88,7 +88,7 @@ char* PutSizeDigits(char* out, const char* column, std::size_t width,
 // width as a constant the compiler unrolls the loops, and the spaces it
 // starts with, most of the column for most files, are skipped eight at a
 // time.
-char* PutSize(char* out, std::string_view column) {
+inline char* PutSize(char* out, std::string_view column) {
   constexpr std::size_t kColumnWidth = 13;
   if (column.size() == kColumnWidth) {
     std::size_t spaces = static_cast<std::size_t>(LeadingSpaces(column.data()));
@@ -98,7 +98,7 @@ char* PutSize(char* out, std::string_view column) {
 }
 
 // std::string's comparison calls memcmp; a volume number is a few bytes.
-bool SameText(std::string_view a, std::string_view b) {
+inline bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (a[i] != b[i]) return false;
@@ -133,7 +133,7 @@ CatalogueWriter::ShortText CatalogueWriter::Short(std::string_view text) {
   return made;
 }
 
-char* CatalogueWriter::Put(char* out, ShortText text) {
+inline char* CatalogueWriter::Put(char* out, ShortText text) {
   std::memcpy(out, text.bytes, sizeof text.bytes);
   return out + text.size;
 }
@@ -213,27 +213,29 @@ void CatalogueWriter::OnFileLine(const ListingFields& volume,
   // Built where it will be written out; only a record of very long fields
   // goes through a string of its own.
   std::size_t bound = FileRecordBound(file);
-  if (bound > kOutputSpace) {
-    record_.resize(bound);
-    char* end = PutFileRecord(record_.data(), file);
-    catalogue_.Write(std::string_view(record_.data(), end - record_.data()));
-    return;
+  bool in_place = bound <= kOutputSpace;
+  if (!in_place) record_.resize(bound);
+  char* start = in_place ? catalogue_.Space() : record_.data();
+  std::size_t size =
+      static_cast<std::size_t>(PutFileRecord(start, file) - start);
+  if (in_place) {
+    catalogue_.Commit(size);
+  } else {
+    catalogue_.Write(std::string_view(start, size));
   }
-  char* start = catalogue_.Space();
-  catalogue_.Commit(
-      static_cast<std::size_t>(PutFileRecord(start, file) - start));
 }
 
 // At most what PutFileRecord writes, the separators' spare byte included.
-std::size_t CatalogueWriter::FileRecordBound(const FileFields& file) const {
+inline std::size_t CatalogueWriter::FileRecordBound(
+    const FileFields& file) const {
   return prefix_.size() + file.FileDir.size() + file.FileName.size() +
          file.FileDate.size() + file.FileTime.size() + file.FileAmPm.size() +
          file.SizeColumn.size() + 1 + 6 * sizeof(ShortText::bytes) +
          kRecordEnd.size();
 }
 
-inline char* CatalogueWriter::PutFileRecord(char* out,
-                                            const FileFields& file) const {
+[[gnu::always_inline]] inline char* CatalogueWriter::PutFileRecord(
+    char* out, const FileFields& file) const {
   std::string_view base = file.FileName;
   std::string_view extension;
   bool split = settings_.SplitName == 1;
