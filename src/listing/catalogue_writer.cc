@@ -97,15 +97,6 @@ inline char* PutSize(char* out, std::string_view column) {
   return PutSizeDigits(out, column.data(), column.size(), 0);
 }
 
-// std::string's comparison calls memcmp; a volume number is a few bytes.
-inline bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Separators PrepareSeparators(std::string_view quote_char) {
@@ -189,22 +180,25 @@ void CatalogueWriter::OnTitleLine(const ListingFields& f) {
   }
 }
 
+void CatalogueWriter::OnVolumeLine() { prefix_valid_ = false; }
+
 void CatalogueWriter::BuildPrefix(const ListingFields& volume) {
   const Separators& s = separators_;
   if (settings_.Merge == 0) {
-    prefix_volume_ = volume.VolNumber;
-    prefix_ = s.QuoteMark + settings_.TapeArg + s.QuoteComma + prefix_volume_ +
-              s.CommaQuote;
+    prefix_ = s.QuoteMark + settings_.TapeArg + s.QuoteComma +
+              volume.VolNumber + s.CommaQuote;
   } else {
     prefix_ = header_record_ + s.CommaQuote;
   }
+  prefix_size_ = prefix_.size();
+  prefix_.resize((prefix_size_ + kPrefixBlock - 1) / kPrefixBlock *
+                 kPrefixBlock);
   prefix_valid_ = true;
 }
 
 void CatalogueWriter::OnFileLine(const ListingFields& volume,
                                  const FileFields& file) {
-  if (!prefix_valid_ ||
-      (settings_.Merge == 0 && !SameText(volume.VolNumber, prefix_volume_))) {
+  if (!prefix_valid_) {
     // With /C the prefix is never valid, so its records cost the default
     // ones no test of their own.
     if (csv_) return catalogue_.Write(csv_->FileRecord(volume, file));
@@ -213,19 +207,29 @@ void CatalogueWriter::OnFileLine(const ListingFields& volume,
   // Built where it will be written out; only a record of very long fields
   // goes through a string of its own.
   std::size_t bound = FileRecordBound(file);
-  bool in_place = bound <= kOutputSpace;
-  if (!in_place) record_.resize(bound);
-  char* start = in_place ? catalogue_.Space() : record_.data();
-  std::size_t size =
-      static_cast<std::size_t>(PutFileRecord(start, file) - start);
-  if (in_place) {
-    catalogue_.Commit(size);
-  } else {
-    catalogue_.Write(std::string_view(start, size));
+  if (bound > kOutputSpace) {
+    record_.resize(bound);
+    char* start = record_.data();
+    char* end = PutFileRecord(start, file);
+    catalogue_.Write({start, static_cast<std::size_t>(end - start)});
+    return;
   }
+  char* start = catalogue_.Space();
+  char* end = PutFileRecord(start, file);
+  catalogue_.Commit(static_cast<std::size_t>(end - start));
 }
 
-// At most what PutFileRecord writes, the separators' spare byte included.
+// Copied in whole blocks, the spare bytes after it included: no call and
+// no test of its length but the loop's.
+inline char* CatalogueWriter::PutPrefix(char* out) const {
+  for (std::size_t at = 0; at < prefix_size_; at += kPrefixBlock) {
+    std::memcpy(out + at, prefix_.data() + at, kPrefixBlock);
+  }
+  return out + prefix_size_;
+}
+
+// At most what PutFileRecord writes, the spare bytes of the prefix and of
+// the separators included.
 inline std::size_t CatalogueWriter::FileRecordBound(
     const FileFields& file) const {
   return prefix_.size() + file.FileDir.size() + file.FileName.size() +
@@ -246,7 +250,7 @@ inline std::size_t CatalogueWriter::FileRecordBound(
       base = base.substr(0, dot);
     }
   }
-  out = PutText(out, prefix_);
+  out = PutPrefix(out);
   out = PutText(out, file.FileDir);
   out = Put(out, field_join_);
   out = PutText(out, base);

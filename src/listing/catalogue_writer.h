@@ -45,8 +45,13 @@ class CatalogueWriter {
   // Creates or empties the catalogue file, then (without /M) the header
   // file; with /C each then begins with its header row.
   void OpenOutputs();
+  // A Volume line: the volume number of the file records is taken from the
+  // fields again at the next File line.
+  void OnVolumeLine();
   // A Title line: the header record is rebuilt, and written without /M.
   void OnTitleLine(const ListingFields& fields);
+  // The file record; its volume fields are those of the fields at the
+  // first File line after a Volume or Title line (or the first of all).
   void OnFileLine(const ListingFields& volume, const FileFields& file);
   void CloseOutputs();
 
@@ -61,10 +66,12 @@ class CatalogueWriter {
   };
   static ShortText Short(std::string_view text);
   static char* Put(char* out, ShortText text);
+  char* PutPrefix(char* out) const;
   char* PutFileRecord(char* out, const FileFields& file) const;
   std::size_t FileRecordBound(const FileFields& file) const;
   // What starts every file record: without /M the tape and volume fields,
-  // with /M the header record; rebuilt when they change.
+  // with /M the header record; rebuilt at the first File line after a
+  // Volume or Title line.
   void BuildPrefix(const ListingFields& volume);
 
   const CatalogueSettings settings_;
@@ -74,8 +81,11 @@ class CatalogueWriter {
   const ShortText field_join_;
   const ShortText quote_comma_;
   std::string header_record_;
+  // The prefix followed by spare bytes up to a whole number of blocks of
+  // kPrefixBlock, which it is copied in.
+  static constexpr std::size_t kPrefixBlock = 16;
   std::string prefix_;
-  std::string prefix_volume_;
+  std::size_t prefix_size_ = 0;
   bool prefix_valid_ = false;  // never with /C
   std::string record_;  // a record too long to build in the output buffer
   std::optional<CsvRecords> csv_;  // with /C: the records are built there

@@ -64,6 +64,7 @@ ListingEnd ListingReader::Read(FileChannel& listing,
         return ListingEnd::kEndOfTape;
       case LineKind::kVolume:
         TakeVolumeFields(line.text, fields_);
+        writer_.OnVolumeLine();
         volume_seen = true;
         break;
       case LineKind::kCreated:
