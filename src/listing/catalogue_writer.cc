@@ -63,38 +63,51 @@ inline int LeadingSpaces(const char* bytes) {
   return zero_bits / 8;
 }
 
-// The column's digits without its separators and leading zeros, from
-// position `i` on, where the column's leading spaces end: the number's
-// decimal text, "0" when there is none. Everything before the first digit
-// 1 to 9 is dropped (spaces, separators, zeros); after it, every byte is
-// stored and the end moved on only past a digit, so a size costs no branch
-// per byte.
-inline char* PutSizeDigits(char* out, const char* column, std::size_t width,
-                           std::size_t i) {
-  while (i < width && (column[i] < '1' || column[i] > '9')) ++i;
-  if (i == width) {
+// Stores the byte and moves past it only when it is a digit, so that
+// dropping the other bytes costs no branch.
+inline char* KeepDigit(char* out, char byte) {
+  *out = byte;
+  return out + kIsDigit[static_cast<unsigned char>(byte)];
+}
+
+// The column's digits without its separators and leading zeros: the
+// number's decimal text, "0" when there is none. Everything before the
+// first digit 1 to 9 is dropped (spaces, separators, zeros), and after it
+// every byte but the digits.
+inline char* PutSizeDigits(char* out, std::string_view column) {
+  std::size_t i = 0;
+  while (i < column.size() && (column[i] < '1' || column[i] > '9')) ++i;
+  if (i == column.size()) {
     *out = '0';
     return out + 1;
   }
-  for (; i < width; ++i) {
-    unsigned char c = static_cast<unsigned char>(column[i]);
-    *out = static_cast<char>(c);
-    out += kIsDigit[c];
-  }
+  for (; i < column.size(); ++i) out = KeepDigit(out, column[i]);
   return out;
 }
 
-// The size from its column, which on a File line is 13 wide: with that
-// width as a constant the compiler unrolls the loops, and the spaces it
-// starts with, most of the column for most files, are skipped eight at a
-// time.
+// The size from its column, which on a File line is 13 wide: spaces, then
+// the number with a separator every three digits. When the column's first
+// digit is not a zero, its digits as they stand are the size: they are
+// kept from where the leading spaces end (skipped eight at a time), the
+// last eight bytes, which hold most sizes, by a loop of fixed length that
+// the compiler unrolls without a test per byte. Any other column goes by
+// PutSizeDigits.
 inline char* PutSize(char* out, std::string_view column) {
   constexpr std::size_t kColumnWidth = 13;
+  constexpr std::size_t kLastEight = kColumnWidth - 8;
   if (column.size() == kColumnWidth) {
-    std::size_t spaces = static_cast<std::size_t>(LeadingSpaces(column.data()));
-    return PutSizeDigits(out, column.data(), kColumnWidth, spaces);
+    const char* bytes = column.data();
+    char* end = out;
+    std::size_t spaces = static_cast<std::size_t>(LeadingSpaces(bytes));
+    for (std::size_t i = spaces; i < kLastEight; ++i) {
+      end = KeepDigit(end, bytes[i]);
+    }
+    for (std::size_t i = kLastEight; i < kColumnWidth; ++i) {
+      end = KeepDigit(end, bytes[i]);
+    }
+    if (end != out && *out != '0') return end;
   }
-  return PutSizeDigits(out, column.data(), column.size(), 0);
+  return PutSizeDigits(out, column);
 }
 
 }  // namespace
@@ -222,10 +235,12 @@ void CatalogueWriter::OnFileLine(const ListingFields& volume,
 // Copied in whole blocks, the spare bytes after it included: no call and
 // no test of its length but the loop's.
 inline char* CatalogueWriter::PutPrefix(char* out) const {
-  for (std::size_t at = 0; at < prefix_size_; at += kPrefixBlock) {
-    std::memcpy(out + at, prefix_.data() + at, kPrefixBlock);
+  const char* prefix = prefix_.data();
+  std::size_t size = prefix_size_;
+  for (std::size_t at = 0; at < size; at += kPrefixBlock) {
+    std::memcpy(out + at, prefix + at, kPrefixBlock);
   }
-  return out + prefix_size_;
+  return out + size;
 }
 
 // At most what PutFileRecord writes, the spare bytes of the prefix and of
@@ -250,21 +265,25 @@ inline std::size_t CatalogueWriter::FileRecordBound(
       base = base.substr(0, dot);
     }
   }
+  // Copies the compiler can keep in registers: the stores into the output
+  // might otherwise change the members, for all it knows.
+  const ShortText join = field_join_;
+  const ShortText quote_comma = quote_comma_;
   out = PutPrefix(out);
   out = PutText(out, file.FileDir);
-  out = Put(out, field_join_);
+  out = Put(out, join);
   out = PutText(out, base);
   if (split) {
-    out = Put(out, field_join_);
+    out = Put(out, join);
     out = PutText(out, extension);
   }
-  out = Put(out, field_join_);
+  out = Put(out, join);
   out = PutColumn<10>(out, file.FileDate);
-  out = Put(out, field_join_);
+  out = Put(out, join);
   out = PutColumn<5>(out, file.FileTime);
-  out = Put(out, field_join_);
+  out = Put(out, join);
   out = PutColumn<2>(out, file.FileAmPm);
-  out = Put(out, quote_comma_);
+  out = Put(out, quote_comma);
   out = PutSize(out, file.SizeColumn);
   return PutColumn<2>(out, kRecordEnd);
 }

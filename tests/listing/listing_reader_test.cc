@@ -125,11 +125,11 @@ TEST(ListingReaderTest, ListingsBecomeRecordsAndReports) {
        ""},
       {"sizes: separators and leading zeros dropped, none is 0",
        {Volume(1) + File("A", "0,001,000") + File("B", "000") +
-        File("C", "n/a") + File("D", "1234567890123")},
+        File("C", "n/a") + File("D", "1234567890123") + File("E", "1,000,000")},
        ListingEnd::kListingEnded,
        "",
        Record(1, "A", "1000") + Record(1, "B", "0") + Record(1, "C", "0") +
-           Record(1, "D", "1234567890123"),
+           Record(1, "D", "1234567890123") + Record(1, "E", "1000000"),
        ""},
       {"zero bytes dropped, lone LF kept, bare CR ends a line",
        {Volume(1) + std::string("A\0", 2) + File("", "5").substr(1) +
