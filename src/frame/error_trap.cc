@@ -1,8 +1,6 @@
 #include "frame/error_trap.h"
 
-#include <cerrno>
-#include <cstring>
-
+#include "runtime/file_system.h"
 #include "runtime/run_error.h"
 #include "screen/messages.h"
 #include "screen/screen.h"
@@ -40,10 +38,10 @@ std::string FailureLine(const RunError& error, std::string_view tape_name) {
     return line + " at line " + group + "\n";
   }
   // A lock on the file that another run holds.
-  if (error.system_error == EWOULDBLOCK) {
+  if (IsLockHeldElsewhere(error.system_error)) {
     line += "another run is writing this file";
   } else {
-    line += std::strerror(error.system_error);
+    line += SystemErrorText(error.system_error);
   }
   return line + " (error " + number + " at line " + group + ")\n";
 }

@@ -25,8 +25,6 @@ int main(int argc, char** argv) {
                                    &error_line);
   console.reset();
   std::fputs(error_line.c_str(), stderr);
-  if (int signal = kestrix::PendingInterrupt(); signal != 0) {
-    kestrix::EndBySignal(signal);
-  }
+  if (kestrix::InterruptPending()) kestrix::EndAsInterrupted();
   return status;
 }

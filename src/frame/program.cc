@@ -98,11 +98,11 @@ int RunProgram(std::string_view tail, Console& console,
     } catch (const RunError&) {
       // The report itself failed: the run still ends the one way.
     }
-  } catch (const Interrupted& interrupt) {
-    status = 128 + interrupt.signal;
+  } catch (const Interrupted&) {
+    status = InterruptExitStatus();
   }
   // An interrupt that cut a wait short still ends the run as interrupted.
-  if (PendingInterrupt() != 0) status = 128 + PendingInterrupt();
+  if (InterruptPending()) status = InterruptExitStatus();
   status = Finish(screen, channels, console, status);
   if (error_line && (status == kExitError || status == kExitUsage)) {
     *error_line = line;

@@ -17,7 +17,7 @@ inline constexpr int kExitUsage = 2;  // usage or tape-name message
 inline constexpr int kExitFinishFailed = 255;
 
 // Runs on the command tail and returns the exit status; an interrupt gives
-// 128 + its signal number. For status 1 or 2 `error_line` gets the line
+// the status of a program it ended (InterruptExitStatus). For status 1 or 2 `error_line` gets the line
 // that says why on standard error, once the terminal is given back.
 int RunProgram(std::string_view tail, Console& console,
                std::string* error_line = nullptr);

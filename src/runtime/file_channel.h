@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/file_system.h"
+
 namespace kestrix {
 
 inline constexpr std::size_t kOutputBufferSize = 512;
@@ -64,13 +66,13 @@ class FileChannel {
   void Abandon();
 
  private:
-  void Adopt(int fd, std::string path);
+  void Adopt(FileHandle fd, std::string path);
   void Fill();
   void WriteOut(const char* data, std::size_t size);
   // Writes out every full block buffered and moves the rest to the front.
   void WriteOutFullBlocks();
 
-  int fd_ = -1;
+  FileHandle fd_ = kNoFile;
   bool output_ = false;
   std::string name_;  // in system form, for the error mapping
   std::unique_ptr<char[]> input_;
@@ -95,8 +97,8 @@ class FileChannels {
   std::array<FileChannel, 3> channels_;
 };
 
-// Deletes a file; error 53 when it is missing.
-void DeleteFile(std::string_view name);
+// Deletes a file (the original's KILL); error 53 when it is missing.
+void KillFile(std::string_view name);
 
 }  // namespace kestrix
 

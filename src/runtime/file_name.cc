@@ -1,6 +1,6 @@
 #include "runtime/file_name.h"
 
-#include "runtime/directory_case.h"
+#include "runtime/file_system.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -44,12 +44,9 @@ std::string SystemFileName(std::string_view name) {
     bool relative_part = part_is_dots_only && part_length <= 2;
     if (dots_in_part > 1 && !relative_part) Raise(kBadFileName);
   }
-  if (drive) Raise(kDeviceUnavailable);
-  std::string out(name);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return MatchDirectoryCase(out);
+  std::string path;
+  RaiseIfFailed(SystemFormOfName(name, path), "");
+  return path;
 }
 
 }  // namespace kestrix

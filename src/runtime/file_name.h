@@ -11,9 +11,10 @@ namespace kestrix {
 inline constexpr std::size_t kMaxPathLength = 129;
 
 // Checks the name before any system call: error 64 for a bad name, error 68
-// for a drive letter (there are no drives here). Returns the name with each
-// backslash turned into a slash and its directories found ignoring case
-// (MatchDirectoryCase); the file's own name is left as it is.
+// for a drive that is not there (on POSIX any drive letter: there are no
+// drives). Returns the name in system form (SystemFormOfName): on POSIX each
+// backslash turned into a slash and its directories found ignoring case;
+// the file's own name is left as it is.
 std::string SystemFileName(std::string_view name);
 
 }  // namespace kestrix

@@ -64,17 +64,22 @@ void CatchInterrupts(void (*emergency)()) {
 #endif
 }
 
-int PendingInterrupt() { return pending_signal; }
+bool InterruptPending() { return pending_signal != 0; }
+
+int InterruptExitStatus() {
+  return pending_signal != 0 ? 128 + pending_signal : 0;
+}
 
 bool InterruptedAgain() { return interrupt_count >= 2; }
 
 void CheckInterrupt() {
-  if (pending_signal != 0) throw Interrupted{pending_signal};
+  if (pending_signal != 0) throw Interrupted{};
 }
 
 const sigset_t& StartupSignalMask() { return startup_mask; }
 
-void EndBySignal(int signal) {
+void EndAsInterrupted() {
+  int signal = pending_signal;
   ::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);

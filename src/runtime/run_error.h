@@ -49,8 +49,9 @@ struct RunError {
 
   int number = 0;
   int group = 0;
-  // When a system call failed: its errno, and the file it was called on in
-  // system form (empty when it named no file).
+  // When a system call failed: the system's code for the failure (errno,
+  // or GetLastError on Windows), and the file it was called on in system
+  // form (empty when it named no file).
   int system_error = 0;
   std::string file;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <string>
 
 #include "runtime/interrupt.h"
@@ -94,7 +95,7 @@ void WaitTicks(int ticks, Meanwhile meanwhile) {
   bool keyboard = isatty(STDIN_FILENO);
   int waiting = keyboard ? KeysWaiting() : 0;
   for (double now = Now(); now < deadline; now = Now()) {
-    if (PendingInterrupt() != 0) return;
+    if (InterruptPending()) return;
     if (keyboard && KeysWaiting() > waiting) return;
     meanwhile();
     int step = static_cast<int>((deadline - now) * 1000) + 1;
@@ -142,6 +143,8 @@ class TerminalConsole : public Console {
       saved_terminal.running.c_lflag &= ~(ICANON | ECHO);
       saved_terminal.running.c_cc[VMIN] = 1;
       saved_terminal.running.c_cc[VTIME] = 0;
+      // The handlers look at fd first: the modes are all there by then.
+      std::atomic_signal_fence(std::memory_order_release);
       saved_terminal.fd = fd;
       tcsetattr(fd, TCSANOW, &saved_terminal.running);
       struct sigaction action {};
@@ -155,6 +158,12 @@ class TerminalConsole : public Console {
     TerminalSize(rows, columns);
     painter_.Resize(rows, columns);
   }
+
+  // Whatever way the run is left, the terminal goes back to the user's
+  // modes: what Close did not give back is given back here.
+  ~TerminalConsole() override { GiveBack(); }
+  TerminalConsole(const TerminalConsole&) = delete;
+  TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   // Also what brings the drawing up to date at once when the terminal was
   // resized, or the program continued after a stop, since the last call:
@@ -214,6 +223,17 @@ class TerminalConsole : public Console {
   bool Close(const Screen& screen) override {
     Present(screen);
     bool written = Write(painter_.PlaceCursor(screen) + kGiveBack);
+    given_back_ = true;
+    GiveBack();
+    return written;
+  }
+
+ private:
+  void GiveBack() {
+    if (!given_back_) {
+      Write(kGiveBack);
+      given_back_ = true;
+    }
     if (saved_terminal.fd >= 0) {
       tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
       signal(SIGTSTP, SIG_DFL);
@@ -221,10 +241,8 @@ class TerminalConsole : public Console {
     }
     signal(SIGWINCH, SIG_DFL);
     signal(SIGCONT, SIG_DFL);
-    return written;
   }
 
- private:
   // False only when the terminal refused the bytes; once it has gone
   // nothing more is drawn.
   bool Write(std::string_view bytes) {
@@ -237,6 +255,7 @@ class TerminalConsole : public Console {
   AnsiPainter painter_;
   const Screen* last_screen_ = nullptr;
   bool gone_ = false;
+  bool given_back_ = false;  // the colours reset and the cursor shown
   double tone_ends_ = 0;
 };
 

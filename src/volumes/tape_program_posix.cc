@@ -12,9 +12,9 @@
 #include "runtime/file_name.h"
 #include "runtime/interrupt.h"
 #include "runtime/interrupt_posix.h"
-#include "runtime/open_file_posix.h"
+#include "runtime/file_system.h"
+#include "runtime/file_system_posix.h"
 #include "runtime/run_error.h"
-#include "runtime/system_errors.h"
 #include "volumes/tape_program.h"
 
 extern char** environ;
@@ -129,7 +129,7 @@ class RunningProgram {
   // SIGTERM on the first interrupt; SIGKILL when the program has not ended
   // in the grace period or the user asked again.
   void StopIfAsked() {
-    if (PendingInterrupt() == 0) return;
+    if (!InterruptPending()) return;
     if (!signalled_) {
       Signal(SIGTERM);
       signalled_ = true;
@@ -194,11 +194,13 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing,
                     TapeProgramWatcher& watcher) {
   std::string path = SystemFileName(listing);
   SpawnSetup setup;
-  setup.listing = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+  FileHandle listing_file;
+  RaiseIfFailed(OpenSystemFile(path, OpenFor::kOutput, listing_file), path);
+  setup.listing = static_cast<int>(listing_file);
   if (pipe2(setup.output, O_CLOEXEC) != 0) {
     int failure = errno;
     unlink(path.c_str());
-    RaiseSystemError(failure, path);
+    Raise(ErrorForSystemError(failure, path), failure, path);
   }
   fcntl(setup.output[0], F_SETFL, O_NONBLOCK);
   posix_spawn_file_actions_adddup2(&setup.actions, setup.listing,

@@ -93,13 +93,13 @@ void VolumeLoop::Run() {
     switch (reader_.Read(listing, *this)) {
       case ListingEnd::kListingEnded:
         listing.Close();
-        if (settings_.KeepListings == 0) DeleteFile(volume.listing);
+        if (settings_.KeepListings == 0) KillFile(volume.listing);
         break;
       case ListingEnd::kContinuation:
         ShowOutcome(volume, kContinuationText, kOutcomeColour);
         listing.Close();
         screen_.PrintLine("");
-        DeleteFile(volume.listing);
+        KillFile(volume.listing);
         break;
       case ListingEnd::kEndOfTape:
         ShowOutcome(volume, kEndOfTapeText, kOutcomeColour);
@@ -156,7 +156,7 @@ void VolumeLoop::EndRun(const Volume& volume) {
   screen_.Tone(1000, 2);
   channels_[kListingChannel].Close();
   writer_.CloseOutputs();
-  if (start_volume_ == 0) DeleteFile(volume.listing);
+  if (start_volume_ == 0) KillFile(volume.listing);
 }
 
 }  // namespace

@@ -79,8 +79,8 @@ TEST(FileChannelTest, FailuresHaveTheirNumbers) {
        [&] { channel.OpenOutput("SUB.FIL"); }, 75},
       {"a directory opened as input", [&] { channel.OpenInput("DIR"); }, 75},
       {"a bad name", [&] { channel.OpenOutput("A.B.FIL"); }, 64},
-      {"deleting a missing file", [] { DeleteFile("GONE.1"); }, 53},
-      {"deleting a directory", [] { DeleteFile("DIR"); }, 75},
+      {"deleting a missing file", [] { KillFile("GONE.1"); }, 53},
+      {"deleting a directory", [] { KillFile("DIR"); }, 75},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ErrorRaisedBy(c.step), c.error) << c.what;

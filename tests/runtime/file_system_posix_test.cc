@@ -1,4 +1,4 @@
-#include "runtime/system_errors.h"
+#include "runtime/file_system_posix.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace kestrix {
 namespace {
 
-TEST(SystemErrorsTest, EveryNamedFailureHasItsNumber) {
+TEST(FileSystemPosixTest, EveryNamedFailureHasItsNumber) {
   const std::map<int, int> expected = {
       {ENOENT, 53},       {ENOTDIR, 76}, {EISDIR, 75}, {EACCES, 75},
       {EPERM, 75},        {ENOSPC, 61},  {EFBIG, 61},  {EDQUOT, 61},
@@ -28,7 +28,7 @@ TEST(SystemErrorsTest, EveryNamedFailureHasItsNumber) {
   EXPECT_EQ(ErrorForSystemError(EXDEV, "NAME"), 57);
 }
 
-TEST(SystemErrorsTest, MissingFileOrMissingDirectory) {
+TEST(FileSystemPosixTest, MissingFileOrMissingDirectory) {
   ScratchDir scratch;
   EXPECT_EQ(ErrorForSystemError(ENOENT, "GONE.1"), 53);
   EXPECT_EQ(ErrorForSystemError(ENOENT, "./GONE.1"), 53);

@@ -1,7 +1,7 @@
-// How failures of the system's file calls map to the program's error
+// How the failures of the POSIX file calls map to the program's error
 // numbers.
-#ifndef KESTRIX_RUNTIME_SYSTEM_ERRORS_H_
-#define KESTRIX_RUNTIME_SYSTEM_ERRORS_H_
+#ifndef KESTRIX_RUNTIME_FILE_SYSTEM_POSIX_H_
+#define KESTRIX_RUNTIME_FILE_SYSTEM_POSIX_H_
 
 #include <span>
 #include <string_view>
@@ -21,10 +21,6 @@ std::span<const SystemErrorMapping> SystemErrorTable();
 // there and 76 when it is not.
 int ErrorForSystemError(int system_error, std::string_view name);
 
-// Raises the error for errno `system_error`, carrying the errno and the
-// name.
-[[noreturn]] void RaiseSystemError(int system_error, std::string_view name);
-
 }  // namespace kestrix
 
-#endif  // KESTRIX_RUNTIME_SYSTEM_ERRORS_H_
+#endif  // KESTRIX_RUNTIME_FILE_SYSTEM_POSIX_H_

@@ -1,0 +1,66 @@
+// The system's calls on the run's files: open, read, write, close, delete,
+// and whether a name is a directory. Each answers 0 or the program's error
+// number for the failure, with the system's own code beside it for the
+// words standard error shows. Names are in system form (SystemFileName).
+#ifndef KESTRIX_RUNTIME_FILE_SYSTEM_H_
+#define KESTRIX_RUNTIME_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kestrix {
+
+// A file the system has opened: a descriptor, or a handle.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+struct FileStatus {
+  int number = 0;        // 0 when the call succeeded
+  int system_error = 0;  // the system's code for the failure
+  bool ok() const { return number == 0; }
+};
+
+enum class OpenFor {
+  kInput,   // an existing file; a directory is error 75
+  kOutput,  // created, or emptied when it exists
+  // The same, but locked first, for as long as it stays open; when another
+  // process holds the lock the file is left as it is (error 70).
+  kLockedOutput,
+};
+
+// Never follows a link in the last place of the name (a link there is in
+// the way, error 75), never takes a terminal as the controlling one, and
+// the file stays closed to the programs the run starts. An open cut short
+// by an interrupt throws Interrupted.
+FileStatus OpenSystemFile(const std::string& path, OpenFor how,
+                          FileHandle& file);
+// Reads up to `size` bytes; `got` is 0 only at the end of the file.
+FileStatus ReadSystemFile(FileHandle file, char* data, std::size_t size,
+                          std::size_t& got);
+// Writes all of `bytes`; a disk that takes none of them is full (error 61).
+FileStatus WriteSystemFile(FileHandle file, std::string_view bytes);
+FileStatus CloseSystemFile(FileHandle file);
+FileStatus RemoveSystemFile(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// The name for the system's calls of a name already checked against the
+// original platform's rules (backslash between directories, an optional
+// drive letter); a drive that is not there is error 68. Directories are
+// found the system's way: where names have a case, ignoring it, and two
+// that both match raise error 76 (MatchDirectoryCase).
+FileStatus SystemFormOfName(std::string_view name, std::string& path);
+
+// The system's own words for a failure's code.
+std::string SystemErrorText(int system_error);
+// True for the failure of a file locked by another run.
+bool IsLockHeldElsewhere(int system_error);
+
+// Raises the failure as a run-time error naming `path`; nothing when the
+// call succeeded.
+void RaiseIfFailed(const FileStatus& status, std::string_view path);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_RUNTIME_FILE_SYSTEM_H_

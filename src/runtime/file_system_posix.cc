@@ -1,0 +1,178 @@
+#include "runtime/file_system_posix.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "runtime/directory_case.h"
+#include "runtime/file_system.h"
+#include "runtime/interrupt.h"
+#include "runtime/run_error.h"
+
+namespace kestrix {
+namespace {
+
+constexpr SystemErrorMapping kTable[] = {
+    {ENOENT, kFileNotFound},
+    {ENOTDIR, kPathNotFound},
+    {EISDIR, kPathFileAccessError},
+    {ELOOP, kPathFileAccessError},  // a link where a file must go
+    {EACCES, kPathFileAccessError},
+    {EPERM, kPathFileAccessError},
+    {ENOSPC, kDiskFull},
+    {EFBIG, kDiskFull},
+    {EDQUOT, kDiskFull},
+    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},
+    {EROFS, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied},
+    {EWOULDBLOCK, kPermissionDenied},  // a lock another run holds
+    {ENAMETOOLONG, kBadFileName},
+    {ENOMEM, kOutOfMemory},
+    {EIO, kDeviceIoError},
+};
+
+bool DirectoryOfExists(std::string_view name) {
+  std::size_t slash = name.rfind('/');
+  if (slash == std::string_view::npos) return true;
+  std::string directory(name.substr(0, slash == 0 ? 1 : slash));
+  return IsDirectory(directory);
+}
+
+FileStatus Failure(int system_error, std::string_view path) {
+  return {ErrorForSystemError(system_error, path), system_error};
+}
+
+int Open(const std::string& path, int flags) {
+  for (;;) {
+    int fd =
+        open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd >= 0 || errno != EINTR) return fd;
+    CheckInterrupt();
+  }
+}
+
+}  // namespace
+
+std::span<const SystemErrorMapping> SystemErrorTable() { return kTable; }
+
+int ErrorForSystemError(int system_error, std::string_view name) {
+  if (system_error == ENOENT && !DirectoryOfExists(name)) return kPathNotFound;
+  for (const SystemErrorMapping& row : kTable) {
+    if (row.system_error == system_error) return row.number;
+  }
+  return kDeviceIoError;
+}
+
+FileStatus OpenSystemFile(const std::string& path, OpenFor how,
+                          FileHandle& file) {
+  file = kNoFile;
+  int fd = -1;
+  switch (how) {
+    case OpenFor::kInput: {
+      fd = Open(path, O_RDONLY);
+      if (fd < 0) return Failure(errno, path);
+      struct stat info;
+      if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        return Failure(EISDIR, path);
+      }
+      break;
+    }
+    case OpenFor::kOutput:
+      fd = Open(path, O_WRONLY | O_CREAT | O_TRUNC);
+      if (fd < 0) return Failure(errno, path);
+      break;
+    case OpenFor::kLockedOutput: {
+      // Emptied only once the lock is held: a second run must not touch
+      // the file of the run that holds it.
+      fd = Open(path, O_WRONLY | O_CREAT);
+      if (fd < 0) return Failure(errno, path);
+      int locked;
+      do {
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+      } while (locked != 0 && errno == EINTR);
+      // A file that is empty already is not truncated again: ext4 takes a
+      // truncated file for one rewritten in place and at its close sets
+      // everything written since going to the disk, tens of milliseconds
+      // for a large catalogue, which a new file need not wait for.
+      struct stat info;
+      if (locked != 0 || fstat(fd, &info) != 0 ||
+          (info.st_size > 0 && ftruncate(fd, 0) != 0)) {
+        int failure = errno;
+        close(fd);
+        return Failure(failure, path);
+      }
+      break;
+    }
+  }
+  file = fd;
+  return {};
+}
+
+FileStatus ReadSystemFile(FileHandle file, char* data, std::size_t size,
+                          std::size_t& got) {
+  got = 0;
+  for (;;) {
+    ssize_t count = read(static_cast<int>(file), data, size);
+    if (count >= 0) {
+      got = static_cast<std::size_t>(count);
+      return {};
+    }
+    if (errno != EINTR) return Failure(errno, "");
+    CheckInterrupt();
+  }
+}
+
+FileStatus WriteSystemFile(FileHandle file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(static_cast<int>(file), bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return Failure(put < 0 ? errno : ENOSPC, "");
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return {};
+}
+
+FileStatus CloseSystemFile(FileHandle file) {
+  if (close(static_cast<int>(file)) != 0 && errno != EINTR) {
+    return Failure(errno, "");
+  }
+  return {};
+}
+
+FileStatus RemoveSystemFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return Failure(errno, path);
+  return {};
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+FileStatus SystemFormOfName(std::string_view name, std::string& path) {
+  // There are no drives here.
+  if (name.size() >= 2 && name[1] == ':') return {kDeviceUnavailable, 0};
+  std::string out(name);
+  for (char& c : out) {
+    if (c == '\\') c = '/';
+  }
+  path = MatchDirectoryCase(out);
+  return {};
+}
+
+std::string SystemErrorText(int system_error) {
+  return std::strerror(system_error);
+}
+
+bool IsLockHeldElsewhere(int system_error) {
+  return system_error == EWOULDBLOCK;
+}
+
+}  // namespace kestrix
