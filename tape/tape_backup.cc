@@ -65,7 +65,11 @@ struct Stamp {
 
 Stamp StampOf(std::time_t when) {
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &when);
+#else
   localtime_r(&when, &local);
+#endif
   char date[16], time[8];
   std::strftime(date, sizeof date, "%m-%d-%y", &local);
   std::strftime(time, sizeof time, "%I:%M", &local);
@@ -73,8 +77,13 @@ Stamp StampOf(std::time_t when) {
 }
 
 Stamp StampOf(const fs::path& path) {
+#ifdef _WIN32
+  struct _stat64 info;
+  if (_wstat64(path.c_str(), &info) != 0) return StampOf(std::time(nullptr));
+#else
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return StampOf(std::time(nullptr));
+#endif
   return StampOf(info.st_mtime);
 }
 
@@ -93,7 +102,7 @@ bool BackUpDirectory(const fs::path& path, const std::string& tape_path,
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.path() < b.path(); });
   std::vector<std::string> names;
-  for (const auto& entry : entries) names.push_back(entry.path().filename());
+  for (const auto& entry : entries) names.push_back(entry.path().filename().string());
   std::vector<std::string> short_names = ShortNames(names);
 
   Stamp stamp = StampOf(path);

@@ -1,6 +1,12 @@
 #include "tape_listing.h"
 
+#include <sys/types.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <cstdint>
@@ -93,7 +99,11 @@ class Lister {
  private:
   bool Listing() const { return volume_ == request_.volume; }
   void Emit(std::string_view bytes) {
+#ifdef _WIN32
+    std::fwrite(bytes.data(), 1, bytes.size(), out_);
+#else
     fwrite_unlocked(bytes.data(), 1, bytes.size(), out_);
+#endif
   }
   void EmitLine(std::string_view text) {
     Emit(text);
@@ -177,7 +187,8 @@ bool Lister::Take(std::string_view line, std::string& why) {
   } else if (keyword == "DELAY") {
     if (Listing()) {
       std::fflush(out_);
-      sleep(static_cast<unsigned>(std::atoi(std::string(rest).c_str())));
+      std::this_thread::sleep_for(
+          std::chrono::seconds(std::atoi(std::string(rest).c_str())));
     }
   } else if (keyword == "CREATED") {
     if (Words(rest, words, 3) != 3) {
@@ -323,6 +334,28 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   return MatchPart(pattern_base, base) &&
          MatchPart(pattern_extension, extension);
 }
+
+#ifdef _WIN32
+// The C library on Windows has no getline: the same, a line at a time with
+// its line end, -1 at the end of the file.
+ssize_t getline(char** text, std::size_t* capacity, std::FILE* in) {
+  std::size_t length = 0;
+  for (int c; (c = std::getc(in)) != EOF;) {
+    if (length + 2 > *capacity) {
+      std::size_t grown = *capacity < 128 ? 128 : *capacity * 2;
+      char* bigger = static_cast<char*>(std::realloc(*text, grown));
+      if (bigger == nullptr) return -1;
+      *text = bigger;
+      *capacity = grown;
+    }
+    (*text)[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (length == 0) return -1;
+  (*text)[length] = '\0';
+  return static_cast<ssize_t>(length);
+}
+#endif
 
 bool ListVolume(const ListingRequest& request, std::FILE* out,
                 std::string& error) {

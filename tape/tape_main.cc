@@ -3,6 +3,11 @@
 //
 //   Tape Search <pattern> [/p] [/s] /v=<n>   list volume n
 //   Tape Backup <directory> [/t=<title>]     add a volume made from a tree
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +59,10 @@ int main(int argc, char** argv) {
       }
     }
     if (request.volume < 1) return Usage();
+#ifdef _WIN32
+    // The listing's lines end in CR LF already: nothing is to be added.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::string error;

@@ -1,6 +1,7 @@
 // kestrix: catalogues a backup tape into delimited files.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "frame/program.h"
 #include "frame/run_settings.h"
 #include "frame/usage.h"
+#include "runtime/command_line.h"
 #include "runtime/interrupt.h"
 #include "screen/console.h"
 
@@ -21,8 +23,10 @@ int main(int argc, char** argv) {
   kestrix::CatchInterrupts(kestrix::GiveTerminalBackAtOnce);
   std::unique_ptr<kestrix::Console> console = kestrix::OpenConsole();
   std::string error_line;
-  int status = kestrix::RunProgram(kestrix::CommandTail(arguments), *console,
-                                   &error_line);
+  std::optional<std::string> raw = kestrix::RawCommandTail();
+  std::string tail = raw ? raw->substr(0, kestrix::kMaxCommandTail)
+                         : kestrix::CommandTail(arguments);
+  int status = kestrix::RunProgram(tail, *console, &error_line);
   console.reset();
   std::fputs(error_line.c_str(), stderr);
   if (kestrix::InterruptPending()) kestrix::EndAsInterrupted();

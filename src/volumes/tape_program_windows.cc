@@ -1,0 +1,242 @@
+// The tape program on Windows: Tape.com or Tape.exe found on PATH, started
+// with CreateProcessW in a process group of its own, handed only the
+// handles it needs.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/file_name.h"
+#include "runtime/file_system.h"
+#include "runtime/interrupt.h"
+#include "runtime/run_error.h"
+#include "volumes/tape_program.h"
+
+namespace kestrix {
+namespace {
+
+// How long a tape program asked to stop may take before it is ended.
+constexpr DWORD kGraceMilliseconds = 2000;
+
+bool IsFile(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Tape.com before Tape.exe in each directory of PATH, in order; never a
+// batch file, which would bring a command interpreter back, and never the
+// current directory unless PATH names it.
+std::wstring FindTapeProgram() {
+  DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
+  if (size == 0) return {};
+  std::wstring path(size, L'\0');
+  path.resize(GetEnvironmentVariableW(L"PATH", path.data(), size));
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(L';', start);
+    if (end == std::wstring::npos) end = path.size();
+    std::wstring directory = path.substr(start, end - start);
+    start = end + 1;
+    if (directory.size() >= 2 && directory.front() == L'"' &&
+        directory.back() == L'"') {
+      directory = directory.substr(1, directory.size() - 2);
+    }
+    if (directory.empty()) continue;
+    if (directory.back() != L'\\' && directory.back() != L'/') {
+      directory += L'\\';
+    }
+    for (const wchar_t* name : {L"Tape.com", L"Tape.exe"}) {
+      std::wstring candidate = directory + name;
+      if (IsFile(candidate)) return candidate;
+    }
+  }
+  return {};
+}
+
+// The handles and the attribute list, released however the call is left.
+struct StartSetup {
+  HANDLE listing = INVALID_HANDLE_VALUE;
+  HANDLE output_read = nullptr;   // the tape program's standard error
+  HANDLE output_write = nullptr;
+  std::vector<char> attribute_bytes;
+  LPPROC_THREAD_ATTRIBUTE_LIST attributes = nullptr;
+  ~StartSetup() {
+    for (HANDLE handle : {output_read, output_write}) {
+      if (handle) CloseHandle(handle);
+    }
+    if (listing != INVALID_HANDLE_VALUE) CloseHandle(listing);
+    if (attributes) DeleteProcThreadAttributeList(attributes);
+  }
+};
+
+// The running tape program: its output passed on, its end waited for, and
+// stopped when the run is interrupted.
+class RunningProgram {
+ public:
+  RunningProgram(PROCESS_INFORMATION info, HANDLE output,
+                 TapeProgramWatcher& watcher)
+      : info_(info), output_(output), watcher_(watcher) {}
+  ~RunningProgram() {
+    // Left early: the program is not left running behind the run's back.
+    if (!ended_) {
+      TerminateProcess(info_.hProcess, kControlCExit);
+      WaitForSingleObject(info_.hProcess, INFINITE);
+    }
+    CloseHandle(info_.hThread);
+    CloseHandle(info_.hProcess);
+  }
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+
+  DWORD WaitFor() {
+    for (;;) {
+      StopIfAsked();
+      DWORD waited = WaitForSingleObject(info_.hProcess, 10);
+      PassOutputOn();
+      if (waited != WAIT_TIMEOUT) {
+        ended_ = true;
+        DWORD code = 0;
+        GetExitCodeProcess(info_.hProcess, &code);
+        PassOutputOn();
+        return code;
+      }
+      watcher_.OnWake();
+    }
+  }
+
+  bool Stopped() const { return asked_; }
+
+  static constexpr DWORD kControlCExit = 0xC000013A;
+
+ private:
+  // Ctrl-Break to its group on the first interrupt; ended when it has not
+  // stopped in the grace period or the user asked again.
+  void StopIfAsked() {
+    if (!InterruptPending()) return;
+    if (!asked_) {
+      asked_ = true;
+      stop_by_ = GetTickCount64() + kGraceMilliseconds;
+      if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, info_.dwProcessId)) {
+        stop_by_ = 0;  // no console to tell it by
+      }
+    }
+    if (!terminated_ &&
+        (InterruptedAgain() || GetTickCount64() >= stop_by_)) {
+      TerminateProcess(info_.hProcess, kControlCExit);
+      terminated_ = true;
+    }
+  }
+
+  void PassOutputOn() {
+    for (;;) {
+      DWORD waiting = 0;
+      if (!PeekNamedPipe(output_, nullptr, 0, nullptr, &waiting, nullptr) ||
+          waiting == 0) {
+        return;
+      }
+      char bytes[4096];
+      DWORD got = 0;
+      DWORD want = waiting < sizeof bytes ? waiting : sizeof bytes;
+      if (!ReadFile(output_, bytes, want, &got, nullptr) || got == 0) return;
+      watcher_.OnOutput(std::string_view(bytes, got));
+    }
+  }
+
+  PROCESS_INFORMATION info_;
+  HANDLE output_;
+  TapeProgramWatcher& watcher_;
+  bool ended_ = false;
+  bool asked_ = false;
+  bool terminated_ = false;
+  ULONGLONG stop_by_ = 0;
+};
+
+// Raises the failure to start the program, leaving no listing behind.
+[[noreturn]] void FailToStart(const std::string& path, DWORD failure) {
+  RemoveSystemFile(path);
+  Raise(failure == ERROR_NOT_ENOUGH_MEMORY || failure == ERROR_OUTOFMEMORY
+            ? kOutOfMemory
+            : kIllegalFunctionCall,
+        static_cast<int>(failure), "Tape");
+}
+
+}  // namespace
+
+void RunTapeProgram(std::string_view volume_text, std::string_view listing,
+                    TapeProgramWatcher& watcher) {
+  std::string path = SystemFileName(listing);
+  StartSetup setup;
+  FileHandle listing_file;
+  RaiseIfFailed(OpenSystemFile(path, OpenFor::kOutput, listing_file), path);
+  setup.listing = reinterpret_cast<HANDLE>(listing_file);
+  SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+  if (!CreatePipe(&setup.output_read, &setup.output_write, &security, 0)) {
+    FailToStart(path, GetLastError());
+  }
+  std::wstring program = FindTapeProgram();
+  if (program.empty()) FailToStart(path, ERROR_FILE_NOT_FOUND);
+
+  // Only these are inherited, whatever else the run has open.
+  std::vector<HANDLE> inherited = {setup.listing, setup.output_write};
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  bool pass_input = input != nullptr && input != INVALID_HANDLE_VALUE &&
+                    SetHandleInformation(input, HANDLE_FLAG_INHERIT,
+                                         HANDLE_FLAG_INHERIT);
+  if (pass_input) inherited.push_back(input);
+  for (HANDLE handle : {setup.listing, setup.output_write}) {
+    SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  setup.attribute_bytes.resize(size);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(
+      setup.attribute_bytes.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
+    FailToStart(path, GetLastError());
+  }
+  setup.attributes = attributes;
+  if (!UpdateProcThreadAttribute(attributes, 0,
+                                 PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                 inherited.data(),
+                                 inherited.size() * sizeof(HANDLE), nullptr,
+                                 nullptr)) {
+    FailToStart(path, GetLastError());
+  }
+
+  STARTUPINFOEXW start{};
+  start.StartupInfo.cb = sizeof start;
+  start.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  start.StartupInfo.hStdInput = pass_input ? input : nullptr;
+  start.StartupInfo.hStdOutput = setup.listing;
+  start.StartupInfo.hStdError = setup.output_write;
+  start.lpAttributeList = attributes;
+  std::wstring command = L"Tape Search *.* /p /s /v=";
+  for (char c : volume_text) command += static_cast<wchar_t>(c);
+  PROCESS_INFORMATION info{};
+  BOOL started = CreateProcessW(
+      program.c_str(), command.data(), nullptr, nullptr, TRUE,
+      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+      nullptr, &start.StartupInfo, &info);
+  DWORD failure = GetLastError();
+  if (pass_input) SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
+  if (!started) FailToStart(path, failure);
+  CloseHandle(setup.listing);
+  setup.listing = INVALID_HANDLE_VALUE;
+  CloseHandle(setup.output_write);
+  setup.output_write = nullptr;
+
+  DWORD code;
+  bool stopped;
+  {
+    RunningProgram running(info, setup.output_read, watcher);
+    code = running.WaitFor();
+    stopped = running.Stopped();
+  }
+  CheckInterrupt();
+  // A program ended by a crash or by someone else has left a cut-short
+  // listing.
+  if (!stopped && (code & 0xC0000000) == 0xC0000000) Raise(kDeviceIoError);
+}
+
+}  // namespace kestrix
