@@ -2,13 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <string>
 
+#include "runtime/file_system.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
 namespace {
+
+// The failures the cases name, as the system numbers them, and its words
+// for them.
+#ifdef _WIN32
+constexpr int kDenied = ERROR_ACCESS_DENIED;
+constexpr int kFull = ERROR_DISK_FULL;
+constexpr int kMissing = ERROR_FILE_NOT_FOUND;
+constexpr int kNoMemory = ERROR_NOT_ENOUGH_MEMORY;
+constexpr int kLocked = ERROR_SHARING_VIOLATION;
+std::string Words(int system_error) { return SystemErrorText(system_error); }
+#else
+constexpr int kDenied = EACCES;
+constexpr int kFull = ENOSPC;
+constexpr int kMissing = ENOENT;
+constexpr int kNoMemory = ENOMEM;
+constexpr int kLocked = EWOULDBLOCK;
+std::string Words(int system_error) {
+  switch (system_error) {
+    case EACCES: return "Permission denied";
+    case ENOSPC: return "No space left on device";
+    case ENOENT: return "No such file or directory";
+    case ENOMEM: return "Cannot allocate memory";
+  }
+  return "";
+}
+#endif
 
 TEST(ErrorTrapTest, FailureLineForStandardError) {
   struct Case {
@@ -25,23 +56,23 @@ TEST(ErrorTrapTest, FailureLineForStandardError) {
        "",
        "kestrix: error 5 (Illegal function call) at line 16000\n"},
       {{99, 0}, "T", "kestrix: T: error 99 at line 0\n"},
-      {{75, 100, EACCES, "T.FIL"},
+      {{75, 100, kDenied, "T.FIL"},
        "T",
-       "kestrix: T.FIL: Permission denied (error 75 at line 100)\n"},
-      {{61, 300, ENOSPC, "OUT/T.FIL"},
+       "kestrix: T.FIL: " + Words(kDenied) + " (error 75 at line 100)\n"},
+      {{61, 300, kFull, "OUT/T.FIL"},
        "OUT\\T",
-       "kestrix: OUT/T.FIL: No space left on device (error 61 at line 300)\n"},
-      {{53, 200, ENOENT, "T.1"},
+       "kestrix: OUT/T.FIL: " + Words(kFull) + " (error 61 at line 300)\n"},
+      {{53, 200, kMissing, "T.1"},
        "T",
-       "kestrix: T.1: No such file or directory (error 53 at line 200)\n"},
+       "kestrix: T.1: " + Words(kMissing) + " (error 53 at line 200)\n"},
       {{76, 100, 0, "NODIR/T.FIL"},
        "T",
        "kestrix: NODIR/T.FIL: error 76 (Path not found) at line 100\n"},
-      {{7, 150, ENOMEM, ""},
+      {{7, 150, kNoMemory, ""},
        "T",
-       "kestrix: T: Cannot allocate memory (error 7 at line 150)\n"},
+       "kestrix: T: " + Words(kNoMemory) + " (error 7 at line 150)\n"},
       // A lock on the catalogue that another run holds.
-      {{70, 100, EWOULDBLOCK, "T.FIL"},
+      {{70, 100, kLocked, "T.FIL"},
        "T",
        "kestrix: T.FIL: another run is writing this file (error 70 at line "
        "100)\n"},

@@ -1,11 +1,13 @@
 #include "runtime/file_channel.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -102,6 +104,9 @@ TEST(FileChannelTest, CloseAllClosesEveryChannel) {
   EXPECT_EQ(ReadFile("T.HED"), "hed");
 }
 
+#ifndef _WIN32
+// (A full device, links, and limits on the file size are POSIX's to stage.)
+
 // A failure on one channel does not keep the others from being written
 // out: the first failure is raised once every channel was closed.
 TEST(FileChannelTest, CloseAllGoesOnPastAFailingChannel) {
@@ -138,6 +143,8 @@ TEST(FileChannelTest, LinkInTheWayIsNotFollowed) {
   EXPECT_EQ(ReadFile("precious"), "kept");
 }
 
+#endif
+
 // The lock is held for as long as the channel is open; a second opening
 // meanwhile changes nothing.
 TEST(FileChannelTest, LockedCatalogueIsLeftAlone) {
@@ -160,6 +167,7 @@ TEST(FileChannelTest, LockedCatalogueIsLeftAlone) {
   EXPECT_EQ(ReadFile("T.FIL"), "");
 }
 
+#ifndef _WIN32
 // In a child process, since the limit stays with the process.
 TEST(FileChannelTest, FileSizeLimitIsDiskFullAndClosesTheChannel) {
   ScratchDir scratch;
@@ -180,6 +188,7 @@ TEST(FileChannelTest, FileSizeLimitIsDiskFullAndClosesTheChannel) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadFile("BIG.FIL"), std::string(1000, 'z'));
 }
+#endif
 
 }  // namespace
 }  // namespace kestrix

@@ -1,6 +1,9 @@
 #include "runtime/file_name.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <string>
 
@@ -9,6 +12,28 @@
 namespace kestrix {
 namespace {
 
+// The system form of a name: on POSIX with slashes between directories,
+// on Windows as written.
+std::string System(std::string name) {
+#ifndef _WIN32
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+#endif
+  return name;
+}
+
+#ifdef _WIN32
+// A drive letter that names no drive here.
+std::string MissingDrive() {
+  DWORD drives = GetLogicalDrives();
+  for (int letter = 25; letter >= 0; --letter) {
+    if ((drives & (1u << letter)) == 0) return std::string(1, 'A' + letter);
+  }
+  return "";
+}
+#endif
+
 TEST(FileNameTest, ChecksNamesBeforeAnySystemCall) {
   struct Case {
     std::string name;
@@ -16,10 +41,10 @@ TEST(FileNameTest, ChecksNamesBeforeAnySystemCall) {
     std::string expected;  // the system name when accepted
   } cases[] = {
       {"TAPE1.FIL", 0, "TAPE1.FIL"},
-      {"OUT\\TAPE1.FIL", 0, "OUT/TAPE1.FIL"},
-      {"..\\TAPE.3", 0, "../TAPE.3"},
-      {".\\T.HED", 0, "./T.HED"},
-      {"\\NO-SUCH\\X.FIL", 0, "/NO-SUCH/X.FIL"},
+      {"OUT\\TAPE1.FIL", 0, System("OUT\\TAPE1.FIL")},
+      {"..\\TAPE.3", 0, System("..\\TAPE.3")},
+      {".\\T.HED", 0, System(".\\T.HED")},
+      {"\\NO-SUCH\\X.FIL", 0, System("\\NO-SUCH\\X.FIL")},
       {"A&B$(C).FIL", 0, "A&B$(C).FIL"},
       {"A.B.FIL", 64, ""},
       {"A\tB.FIL", 64, ""},
@@ -41,8 +66,17 @@ TEST(FileNameTest, ChecksNamesBeforeAnySystemCall) {
       {"", 64, ""},
       {std::string(130, 'A'), 64, ""},
       {std::string(129, 'A'), 0, std::string(129, 'A')},
+#ifdef _WIN32
+      // A drive is taken when it is there; one that is not is unavailable.
+      {"C:TAPE.FIL", 0, "C:TAPE.FIL"},
+      {"c:\\OUT\\TAPE.FIL", 0, "c:\\OUT\\TAPE.FIL"},
+      {MissingDrive() + ":TAPE.FIL", 68, ""},
+      {MissingDrive() + ":\\TAPE.FIL", 68, ""},
+#else
+      // There are no drives here.
       {"C:TAPE.FIL", 68, ""},
       {"Z:\\TAPE.FIL", 68, ""},
+#endif
   };
   for (const Case& c : cases) {
     std::string got;

@@ -1,10 +1,8 @@
 #include "scratch_dir.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -13,12 +11,19 @@ namespace kestrix {
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
-  std::string pattern = (fs::temp_directory_path() / "kestrix-test-XXXXXX");
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot make a scratch directory");
+  // A name no other test has taken: the first directory made anew.
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) {
+      throw std::runtime_error("cannot make a scratch directory");
+    }
+    fs::path candidate = fs::temp_directory_path() /
+                         ("kestrix-test-" + std::to_string(random() % 1000000000));
+    std::error_code failure;
+    if (fs::create_directory(candidate, failure)) path_ = candidate.string();
   }
-  path_ = pattern;
-  previous_ = fs::current_path();
+  previous_ = fs::current_path().string();
   fs::current_path(path_);
 }
 
@@ -36,8 +41,9 @@ ScratchDir::~ScratchDir() {
 std::map<std::string, std::string> ScratchDir::Files() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(path_)) {
-    std::string name = entry.path().filename();
-    files[name] = entry.is_directory() ? "<dir>" : ReadFile(entry.path());
+    std::string name = entry.path().filename().string();
+    files[name] =
+        entry.is_directory() ? "<dir>" : ReadFile(entry.path().string());
   }
   return files;
 }
