@@ -11,7 +11,7 @@
 #include "runtime/interrupt.h"
 #include "screen/ansi_painter.h"
 #include "screen/console.h"
-#include "screen/cp437.h"
+#include "runtime/cp437.h"
 #include "screen/screen.h"
 
 namespace kestrix {
