@@ -60,8 +60,10 @@ int main(int argc, char** argv) {
     }
     if (request.volume < 1) return Usage();
 #ifdef _WIN32
-    // The listing's lines end in CR LF already: nothing is to be added.
+    // The listing's lines, and the messages for the console, end in CR LF
+    // already: nothing is to be added.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);

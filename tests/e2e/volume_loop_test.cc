@@ -1,8 +1,12 @@
 // Whole runs of the program against the stand-in Tape program.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "runtime/file_system.h"
 #include "scratch_dir.h"
 #include "whole_run.h"
 
@@ -268,6 +273,9 @@ TEST(VolumeLoopTest, LongTitleGoesToTheRowBelow) {
                        StatusRow(3, "End of Tape...")}));
 }
 
+#ifndef _WIN32
+// (Fake tape programs here are shell scripts.)
+
 TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
   ScratchDir scratch;
   fs::create_directory("bin");
@@ -314,11 +322,13 @@ TEST(VolumeLoopTest, PatternReachesTheTapeProgramUnexpanded) {
   EXPECT_EQ(ReadFile("args.log"), "Search\n*.*\n/p\n/s\n/v=7\n");
 }
 
+#endif
+
 TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   ScratchDir scratch;
   fs::create_directory("empty");
   ChildOptions options;
-  options.path = scratch.path() + "/empty";
+  options.path = (fs::path(scratch.path()) / "empty").string();
   auto started = std::chrono::steady_clock::now();
   ChildResult run = Kestrix({"t"}, options);
   EXPECT_LT(std::chrono::steady_clock::now() - started,
@@ -327,14 +337,20 @@ TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   EXPECT_EQ(
       ScreenRows(run.out),
       RunScreen({" Working on Volume 1", "Error # 5  Occurred at line  150"}));
+#ifdef _WIN32
+  EXPECT_EQ(run.err, "kestrix: Tape: " + SystemErrorText(ERROR_FILE_NOT_FOUND) +
+                         " (error 5 at line 150)\r\n");
+#else
   EXPECT_EQ(run.err,
             "kestrix: Tape: No such file or directory (error 5 at line 150)\n");
+#endif
   // No listing was ever written, so none is left.
   Files left = scratch.Files();
   left.erase("empty");
   EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
+#ifndef _WIN32
 TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
   ScratchDir scratch;
   FakeTape(scratch, "");
@@ -389,6 +405,8 @@ TEST(VolumeLoopTest, InterruptWhileTheTapeProgramRuns) {
   EXPECT_EQ(rows[6], StatusRow(1, "Title 1"));
   EXPECT_EQ(rows[7], " Working on Volume 2");
 }
+
+#endif
 
 }  // namespace
 }  // namespace kestrix

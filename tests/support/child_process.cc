@@ -1,97 +1,18 @@
 #include "child_process.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstring>
-#include <filesystem>
 #include <sstream>
-#include <stdexcept>
-
-#include "scratch_dir.h"
 
 namespace kestrix {
 
 std::string BinDir() { return KESTRIX_BIN_DIR; }
 
-namespace {
-
-std::string TempFile() {
-  std::string name =
-      (std::filesystem::temp_directory_path() / "kestrix-out-XXXXXX").string();
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw std::runtime_error("cannot make a temporary file");
-  close(fd);
-  return name;
-}
-
-}  // namespace
-
-Child::Child(const std::vector<std::string>& argv,
-             const ChildOptions& options) {
-  out_file_ = TempFile();
-  err_file_ = TempFile();
-  std::string path = options.path.empty()
-                         ? BinDir() + ":/usr/local/bin:/usr/bin:/bin"
-                         : options.path;
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("cannot fork");
-  if (pid_ != 0) return;
-
-  setenv("PATH", path.c_str(), 1);
-  unsetenv("TAPE");
-  for (const std::string& entry : options.environment) {
-    std::size_t equals = entry.find('=');
-    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(),
-           1);
-  }
-  int in = open(options.input.empty() ? "/dev/null" : options.input.c_str(),
-                O_RDONLY);
-  int out = open(out_file_.c_str(), O_WRONLY | O_TRUNC);
-  int err = open(err_file_.c_str(), O_WRONLY | O_TRUNC);
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  signal(SIGPIPE, SIG_DFL);
-  if (options.before_exec) options.before_exec();
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  execvp(args[0], args.data());
-  std::fprintf(stderr, "cannot start %s: %s\n", args[0], std::strerror(errno));
-  _exit(127);
-}
-
-Child::~Child() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-  unlink(out_file_.c_str());
-  unlink(err_file_.c_str());
-}
-
-ChildResult Child::Wait() {
-  ChildResult result;
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  result.status =
-      WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = ReadFile(out_file_);
-  result.err = ReadFile(err_file_);
-  return result;
-}
-
 std::vector<std::string> ScreenRows(const std::string& transcript) {
   std::vector<std::string> rows;
   std::istringstream in(transcript);
-  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  for (std::string row; std::getline(in, row);) {
+    if (!row.empty() && row.back() == '\r') row.pop_back();
+    rows.push_back(row);
+  }
   return rows;
 }
 

@@ -1,9 +1,7 @@
 // Runs the built programs as a user would: in the current directory, with
-// standard input from /dev/null, their output captured.
+// standard input from /dev/null (NUL on Windows), their output captured.
 #ifndef KESTRIX_TESTS_SUPPORT_CHILD_PROCESS_H_
 #define KESTRIX_TESTS_SUPPORT_CHILD_PROCESS_H_
-
-#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -20,28 +18,36 @@ struct ChildOptions {
   // The PATH the child sees; empty: the build's bin directory, then the
   // usual PATH.
   std::string path;
-  // Runs in the child just before the program starts (limits, user).
+  // Runs in the child just before the program starts (limits, user); POSIX
+  // only.
   std::function<void()> before_exec;
   // The file standard input reads; empty: /dev/null.
   std::string input;
 };
 
 struct ChildResult {
-  int status = -1;  // exit status, or 128 + the signal that ended it
+  // Exit status, or 128 + the signal that ended it (on Windows the exit
+  // code as it is).
+  int status = -1;
   std::string out;
   std::string err;
 };
 
 class Child {
  public:
-  // Starts argv[0] found on the child's PATH.
+  // Starts argv[0] found on the child's PATH (on Windows with .exe added
+  // when it has no extension).
   Child(const std::vector<std::string>& argv, const ChildOptions& options);
   ~Child();
-  pid_t pid() const { return pid_; }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  // The process id (POSIX).
+  int pid() const { return pid_; }
   ChildResult Wait();
 
  private:
-  pid_t pid_ = -1;
+  int pid_ = -1;
+  void* process_ = nullptr;  // the process's handle (Windows)
   std::string out_file_;
   std::string err_file_;
 };
@@ -51,7 +57,7 @@ inline ChildResult RunChild(const std::vector<std::string>& argv,
   return Child(argv, options).Wait();
 }
 
-// The transcript's 25 rows.
+// The transcript's 25 rows, without their line ends.
 std::vector<std::string> ScreenRows(const std::string& transcript);
 
 }  // namespace kestrix

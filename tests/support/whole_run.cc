@@ -34,7 +34,11 @@ void WriteFakeTape(const std::string& body) {
 
 ChildOptions InScratch(const ScratchDir& scratch, ChildOptions options) {
   options.environment.insert(options.environment.begin(), "TAPE=tape.img");
+#ifdef _WIN32
+  options.path = scratch.path() + "\\bin;" + BinDir();
+#else
   options.path = scratch.path() + "/bin:" + BinDir() + ":/usr/bin:/bin";
+#endif
   return options;
 }
 
