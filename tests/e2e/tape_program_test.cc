@@ -2,9 +2,11 @@
 // on the screen, it gets the input and the signals the user set, and a
 // tape program that dies is reported.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -21,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-const std::string kEndOfTape = "printf 'Error 45: Volume not found.\\r\\n'";
+// The fake tape program's step for the end of the tape.
+const std::string kEndOfTapeStep = "stdout Error 45: Volume not found.\\r\\n";
 
 ChildResult Kestrix(const ScratchDir& scratch,
                     const std::vector<std::string>& arguments,
@@ -36,31 +39,30 @@ ChildResult Kestrix(const ScratchDir& scratch,
 TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
   struct Case {
     const char* what;
-    std::string tape;  // the fake Tape's shell script
+    std::vector<std::string> tape;  // the fake Tape's steps
     std::vector<std::string> rows;
   } cases[] = {
       {"a message on a row of its own",
-       "printf '\\r\\nTape: no tape in the drive\\r\\n' >&2; " + kEndOfTape,
+       {"stderr \\r\\nTape: no tape in the drive\\r\\n", kEndOfTapeStep},
        {StatusRow(1, "End of Tape..."), "Tape: no tape in the drive"}},
       {"line feeds alone keep the column",
-       "printf 'one\\ntwo\\n' >&2; " + kEndOfTape,
+       {"stderr one\\ntwo\\n", kEndOfTapeStep},
        {" Working on Volume 1one End of Tape...",
         std::string(23, ' ') + "two"}},
       {"carriage return and backspace",
-       "printf '\\r\\nAB\\bC\\r\\n' >&2; " + kEndOfTape,
+       {"stderr \\r\\nAB\\bC\\r\\n", kEndOfTapeStep},
        {StatusRow(1, "End of Tape..."), "AC"}},
       {"control codes as their glyphs",
-       "printf '\\r\\n\\001\\033[31mX\\007\\tY\\r\\n' >&2; " + kEndOfTape,
+       {"stderr \\r\\n\\001\\033[31mX\\007\\tY\\r\\n", kEndOfTapeStep},
        {StatusRow(1, "End of Tape..."), "☺←[31mX Y"}},
       // The next status follows where the message left the cursor.
       {"a message left without a line end",
-       "case \"$5\" in /v=1) printf '\\r\\nTape: busy' >&2 ;; *) " +
-           kEndOfTape + " ;; esac",
+       {"/v=1 stderr \\r\\nTape: busy", "!/v=1 " + kEndOfTapeStep},
        {" Working on Volume 1", " Working on Volume 2n VoEnd of Tape..."}},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFakeTape(c.tape);
+    WriteNativeFakeTape(c.tape);
     ChildResult run = Kestrix(scratch, {"t"});
     EXPECT_EQ(run.status, 0) << c.what;
     EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << c.what;
@@ -72,10 +74,12 @@ TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
 // run then goes on at the foot of its window.
 TEST(TapeProgramTest, LongMessageScrollsTheWholeScreen) {
   ScratchDir scratch;
-  WriteFakeTape(
-      "i=1; printf '\\r\\n' >&2; while [ $i -le 20 ]; do "
-      "printf 'line %d\\r\\n' $i >&2; i=$((i+1)); done; " +
-      kEndOfTape);
+  std::vector<std::string> steps = {"stderr \\r\\n"};
+  for (int line = 1; line <= 20; ++line) {
+    steps.push_back("stderr line " + std::to_string(line) + "\\r\\n");
+  }
+  steps.push_back(kEndOfTapeStep);
+  WriteNativeFakeTape(steps);
   ChildResult run = Kestrix(scratch, {"t"});
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> rows = {kBannerRows[3],
@@ -110,10 +114,9 @@ TEST(TapeProgramTest, StandInSaysWhyThereIsNoTape) {
 TEST(TapeProgramTest, ItsInputIsTheUsers) {
   ScratchDir scratch;
   WriteFile("answers", "yes\n");
-  WriteFakeTape("read answer; printf '%s\\r\\n' \"$answer\" > got; " +
-                kEndOfTape);
+  WriteNativeFakeTape({"input got", kEndOfTapeStep});
   ChildOptions options;
-  options.input = scratch.path() + "/answers";
+  options.input = (fs::path(scratch.path()) / "answers").string();
   ChildResult run = Kestrix(scratch, {"t"}, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile("got"), "yes\r\n");
@@ -121,6 +124,9 @@ TEST(TapeProgramTest, ItsInputIsTheUsers) {
 
 // Under nohup a hang-up must not cut the listing short: the tape program
 // keeps the signals the user had ignored, and so does the run.
+#ifndef _WIN32
+// (Signals and limits for the tape program are POSIX's to stage.)
+
 TEST(TapeProgramTest, HangUpIgnoredUnderNohupLosesNoRecord) {
   ScratchDir scratch;
   WriteFile("tape.img",
@@ -207,9 +213,11 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
 
 // An exit status other than 0 is not a failure by itself: the tape program
 // may end so when it reports the end of the tape.
+#endif
+
 TEST(TapeProgramTest, ExitStatusIsNotLookedAt) {
   ScratchDir scratch;
-  WriteFakeTape(kEndOfTape + "; exit 3");
+  WriteNativeFakeTape({kEndOfTapeStep, "exit 3"});
   ChildResult run = Kestrix(scratch, {"t"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ScreenRows(run.out), RunScreen({StatusRow(1, "End of Tape...")}));

@@ -32,8 +32,34 @@ void WriteFakeTape(const std::string& body) {
   fs::permissions("bin/Tape", fs::perms::owner_all);
 }
 
+void WriteNativeFakeTape(const std::vector<std::string>& steps) {
+  namespace fs = std::filesystem;
+  fs::create_directories("bin");
+#ifdef _WIN32
+  const char* program = "Tape.exe";
+#else
+  const char* program = "Tape";
+#endif
+  std::string fake = BinDir() + "/fake_tape";
+#ifdef _WIN32
+  fake += ".exe";
+#endif
+  fs::copy_file(fake, fs::path("bin") / program,
+                fs::copy_options::overwrite_existing);
+  std::string text;
+  for (const std::string& step : steps) text += step + "\n";
+  WriteFile("bin/Tape.steps", text);
+}
+
+std::string FakeTapeEnvironment() {
+  namespace fs = std::filesystem;
+  return "FAKE_TAPE_STEPS=" +
+         (fs::current_path() / "bin" / "Tape.steps").string();
+}
+
 ChildOptions InScratch(const ScratchDir& scratch, ChildOptions options) {
   options.environment.insert(options.environment.begin(), "TAPE=tape.img");
+  options.environment.push_back(FakeTapeEnvironment());
 #ifdef _WIN32
   options.path = scratch.path() + "\\bin;" + BinDir();
 #else

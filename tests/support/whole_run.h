@@ -24,8 +24,16 @@ std::string StatusRow(int volume, const std::string& outcome);
 // Writes bin/Tape in the current directory: a shell script with `body`.
 void WriteFakeTape(const std::string& body);
 
+// Puts the fake tape program as bin/Tape (Tape.exe on Windows) in the
+// current directory, to take the steps given (tests/support/fake_tape.cc);
+// its runs need FakeTapeEnvironment().
+void WriteNativeFakeTape(const std::vector<std::string>& steps);
+// The environment entry that hands the fake tape program its steps.
+std::string FakeTapeEnvironment();
+
 // Options for a run on the tape image tape.img with bin/ of the scratch
-// directory first on PATH, so that a fake Tape there is the one started.
+// directory first on PATH, so that a fake Tape there is the one started
+// (and a native one finds its steps).
 ChildOptions InScratch(const ScratchDir& scratch, ChildOptions options = {});
 
 // The files a run left, less the tape image and bin/.
