@@ -302,27 +302,24 @@ TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
   EXPECT_EQ(Left(quoted).count("$(ID)`ID.FIL"), 1u);
 }
 
+#endif
+
 // A tape program of our own that notes what it was given.
-void FakeTape(const ScratchDir& scratch, const std::string& listing) {
-  fs::create_directory("bin");
-  WriteFile("bin/Tape", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> " +
-                            scratch.path() + "/args.log\nprintf '" + listing +
-                            "'\n");
-  fs::permissions("bin/Tape", fs::perms::owner_all);
+ChildOptions FakeTape(const ScratchDir& scratch, const std::string& listing) {
+  WriteNativeFakeTape(
+      {"args " + (fs::path(scratch.path()) / "args.log").string(),
+       "stdout " + listing});
+  return InScratch(scratch);
 }
 
 TEST(VolumeLoopTest, PatternReachesTheTapeProgramUnexpanded) {
   ScratchDir scratch;
   WriteFile("A.TXT", "a file *.* would match");
-  FakeTape(scratch, "Error 45: Volume not found.\\r\\n");
-  ChildOptions options;
-  options.path = scratch.path() + "/bin:/usr/bin:/bin";
+  ChildOptions options = FakeTape(scratch, "Error 45: Volume not found.\\r\\n");
   ChildResult run = Kestrix({"t", "/v7"}, options);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile("args.log"), "Search\n*.*\n/p\n/s\n/v=7\n");
 }
-
-#endif
 
 TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   ScratchDir scratch;
@@ -350,12 +347,9 @@ TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
   EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
-#ifndef _WIN32
 TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
   ScratchDir scratch;
-  FakeTape(scratch, "");
-  ChildOptions options;
-  options.path = scratch.path() + "/bin:/usr/bin:/bin";
+  ChildOptions options = FakeTape(scratch, "");
   ChildResult run = Kestrix({"t", "/v-32767"}, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ScreenRows(run.out),
@@ -367,6 +361,7 @@ TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
   EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
+#ifndef _WIN32
 TEST(VolumeLoopTest, ListingRemovedBeforeItIsReadIsError53InGroup200) {
   ScratchDir scratch;
   fs::create_directory("bin");
