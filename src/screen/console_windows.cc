@@ -62,7 +62,6 @@ std::wstring Wide(std::string_view utf8) {
 int KeysWaiting(HANDLE input) {
   DWORD count = 0;
   if (!GetNumberOfConsoleInputEvents(input, &count) || count == 0) return 0;
-  std::wstring ignored;
   INPUT_RECORD records[128];
   DWORD got = 0;
   if (!PeekConsoleInputW(input, records, count < 128 ? count : 128, &got)) {
