@@ -18,7 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Executables that need no mingw DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# The tests run under Wine through scripts/wine-run, which keeps Wine's
+# start from failing now and then under the kernel's randomised layout.
 find_program(KESTRIX_WINE wine)
 if(KESTRIX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KESTRIX_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 endif()

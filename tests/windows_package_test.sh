@@ -7,6 +7,7 @@ set -u
 build=$(cd "$1" && pwd)
 version=$2
 command -v wine >/dev/null || { echo "wine is not installed"; exit 77; }
+wine_run=$(cd "$(dirname "$0")/../scripts" && pwd)/wine-run
 export WINEDEBUG=-all
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-zip.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -30,12 +31,12 @@ listed=$(cmake -E tar tf "$work/$zip" | LC_ALL=C sort)
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
 
 (cd "$work" && cmake -E tar xf "$zip")
-version_line=$(wine "$work/$folder/kestrix.exe" --version </dev/null | tr -d '\r' | head -n 1)
+version_line=$("$wine_run" "$work/$folder/kestrix.exe" --version </dev/null | tr -d '\r' | head -n 1)
 case $version_line in
   "kestrix "*) ;;
   *) fail "kestrix.exe --version from the zip said: $version_line" ;;
 esac
-usage=$(wine "$work/$folder/Tape.exe" </dev/null 2>&1 | tr -d '\r' | head -n 1)
+usage=$("$wine_run" "$work/$folder/Tape.exe" </dev/null 2>&1 | tr -d '\r' | head -n 1)
 [ "$usage" = "usage: Tape Search <pattern> [/p] [/s] /v=<n>" ] ||
   fail "Tape.exe from the zip said: $usage"
 grep -q "^NAME" "$work/$folder/kestrix.txt" || fail "kestrix.txt is no manual page"

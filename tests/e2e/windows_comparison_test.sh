@@ -11,9 +11,10 @@ windows_bin=$(cd "$2" && pwd)
 tape=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 [ -x "$linux_bin/kestrix" ] || { echo "no Linux build in $linux_bin"; exit 77; }
 command -v wine >/dev/null || { echo "wine is not installed"; exit 77; }
+wine_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run
 export WINEDEBUG=-all
-windows_tape=$(winepath -w "$tape" 2>/dev/null)
-windows_path=$(winepath -w "$windows_bin" 2>/dev/null)
+windows_tape=$("$wine_run" winepath.exe -w "$tape" 2>/dev/null | tr -d '\r')
+windows_path=$("$wine_run" winepath.exe -w "$windows_bin" 2>/dev/null | tr -d '\r')
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-compare.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -44,7 +45,7 @@ for switches in "${switch_sets[@]}"; do
    echo $? >run.status)
   # shellcheck disable=SC2086
   (cd "$windows" && WINEPATH="$windows_path" TAPE="$windows_tape" \
-     wine "$windows_bin/kestrix.exe" SAMPLE $switches >run.out 2>run.err \
+     "$wine_run" "$windows_bin/kestrix.exe" SAMPLE $switches >run.out 2>run.err \
      </dev/null
    echo $? >run.status)
   label="kestrix SAMPLE $switches"
