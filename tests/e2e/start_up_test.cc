@@ -1,6 +1,5 @@
 // The real binary's start-up: messages, their places, exit statuses.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -61,7 +60,7 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
         << what;
     EXPECT_EQ(rows[6], c.row7) << what;
     EXPECT_EQ(rows[7], c.row8) << what;
-    EXPECT_EQ(run.err, c.err) << what;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << what;
     EXPECT_TRUE(scratch.Files().empty()) << what;
   }
 }
@@ -69,13 +68,12 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
 TEST(StartUpTest, ClosedStandardOutputIs255) {
   ScratchDir scratch;
   ChildOptions options;
-  options.before_exec = [] {
-    // A full device: every write of the final screen fails.
-    if (freopen("/dev/full", "w", stdout) == nullptr) _exit(127);
-  };
+  // Every write of the final screen fails.
+  options.unwritable_output = true;
   ChildResult run = RunChild({BinDir() + "/kestrix"}, options);
   EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "kestrix: could not write the final screen\n");
+  EXPECT_EQ(run.err,
+            WithSystemLineEnds("kestrix: could not write the final screen\n"));
 }
 
 }  // namespace

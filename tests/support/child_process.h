@@ -23,6 +23,9 @@ struct ChildOptions {
   std::function<void()> before_exec;
   // The file standard input reads; empty: /dev/null.
   std::string input;
+  // Standard output takes no byte: every write fails (on POSIX the full
+  // device, on Windows a handle open for reading only).
+  bool unwritable_output = false;
 };
 
 struct ChildResult {
@@ -56,6 +59,10 @@ inline ChildResult RunChild(const std::vector<std::string>& argv,
                             const ChildOptions& options = {}) {
   return Child(argv, options).Wait();
 }
+
+// Text as the programs write it on their standard output and error: each
+// line ended by CR LF on Windows, by LF alone elsewhere.
+std::string WithSystemLineEnds(const std::string& text);
 
 // The transcript's 25 rows, without their line ends.
 std::vector<std::string> ScreenRows(const std::string& transcript);

@@ -47,7 +47,8 @@ Child::Child(const std::vector<std::string>& argv,
   }
   int in = open(options.input.empty() ? "/dev/null" : options.input.c_str(),
                 O_RDONLY);
-  int out = open(out_file_.c_str(), O_WRONLY | O_TRUNC);
+  int out = open(options.unwritable_output ? "/dev/full" : out_file_.c_str(),
+                 O_WRONLY | O_TRUNC);
   int err = open(err_file_.c_str(), O_WRONLY | O_TRUNC);
   dup2(in, 0);
   dup2(out, 1);

@@ -104,16 +104,19 @@ Child::Child(const std::vector<std::string>& argv,
   if (GetSystemDirectoryA(system, MAX_PATH) > 0) {
     path += ";" + std::string(system);
   }
-  // Each argument as it is, quoted only when it holds a space: the
-  // program takes its command line as typed (a lone quote of /D" too).
+  // Each argument as it is, quoted only when it holds a space among other
+  // characters: the program takes its command line as typed (a lone quote
+  // of /D" too), and blank arguments are blanks of that line.
   std::wstring command;
   for (const std::string& argument : argv) {
     if (!command.empty()) command += L' ';
-    bool quote = argument.empty() || argument.find(' ') != std::string::npos;
+    bool quote = argument.find(' ') != std::string::npos &&
+                 argument.find_first_not_of(' ') != std::string::npos;
     command += quote ? L"\"" + Wide(argument) + L"\"" : Wide(argument);
   }
   HANDLE in = Inherited(options.input.empty() ? "NUL" : options.input, false);
-  HANDLE out = Inherited(out_file_, true);
+  // A handle open for reading refuses every write.
+  HANDLE out = Inherited(out_file_, !options.unwritable_output);
   HANDLE err = Inherited(err_file_, true);
   STARTUPINFOW start{};
   start.cb = sizeof start;
