@@ -1,12 +1,16 @@
 // What a script sees of a run outside the screen: the answers to --help
 // and --version, and the one line on standard error that says why a run
 // failed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -15,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "runtime/file_system.h"
 #include "scratch_dir.h"
 
 namespace kestrix {
@@ -73,7 +78,7 @@ TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
     WriteFile("tape.img", kImage);
     ChildResult run = Kestrix({c.argument});
     EXPECT_EQ(run.status, 0) << c.argument;
-    EXPECT_EQ(run.out, c.out) << c.argument;
+    EXPECT_EQ(run.out, WithSystemLineEnds(c.out)) << c.argument;
     EXPECT_EQ(run.err, "") << c.argument;
     EXPECT_EQ(Left(scratch), Files{}) << c.argument;
   }
@@ -112,13 +117,23 @@ TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
        {"t"},
        [] { fs::create_directory("T.FIL"); },
        nullptr,
+#ifdef _WIN32
+       "kestrix: T.FIL: " + SystemErrorText(ERROR_ACCESS_DENIED) +
+           " (error 75 at line 100)\n"},
+#else
        "kestrix: T.FIL: Is a directory (error 75 at line 100)\n"},
+#endif
       {"missing directory",
        {"nodir\\t"},
        [] {},
        nullptr,
+#ifdef _WIN32
+       "kestrix: NODIR\\T.FIL: " + SystemErrorText(ERROR_PATH_NOT_FOUND) +
+           " (error 76 at line 100)\n"},
+#else
        "kestrix: NODIR/T.FIL: No such file or directory (error 76 at line "
        "100)\n"},
+#endif
       {"bad file name",
        {"a.b"},
        [] {},
@@ -131,6 +146,7 @@ TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
        },
        nullptr,
        "kestrix: T: error 5 (Illegal function call) at line 300\n"},
+#ifndef _WIN32
       {"file size limit",
        {"t"},
        [] {
@@ -151,6 +167,7 @@ TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
          setrlimit(RLIMIT_FSIZE, &limit);
        },
        "kestrix: T.FIL: File too large (error 61 at line 300)\n"},
+#endif
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
@@ -159,23 +176,33 @@ TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
     ChildResult run = Kestrix(c.arguments, c.before_exec);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
-    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
   }
 }
 
+// The other run's hold on the catalogue is its lock: an flock on POSIX, on
+// Windows a handle that shares nothing but reading.
 TEST(StandardStreamsTest, CatalogueLockedByAnotherRun) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
   WriteFile("T.FIL", "the other run's\r\n");
+#ifdef _WIN32
+  HANDLE other = CreateFileW(L"T.FIL", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  ChildResult run = Kestrix({"t"});
+  CloseHandle(other);
+#else
   int other = open("T.FIL", O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   ChildResult run = Kestrix({"t"});
   close(other);
+#endif
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "kestrix: T.FIL: another run is writing this file (error 70 at "
-            "line 100)\n");
+  EXPECT_EQ(run.err, WithSystemLineEnds(
+                         "kestrix: T.FIL: another run is writing this file "
+                         "(error 70 at line 100)\n"));
   EXPECT_EQ(Left(scratch), (Files{{"T.FIL", "the other run's\r\n"}}));
 }
 
