@@ -3,8 +3,10 @@
 // listing and a listing of odd bytes, for the switch sets users run. And a
 // listing of endless zero bytes that Ctrl-C must still stop.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "child_process.h"
 #include "reference_catalogue.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -56,17 +59,17 @@ const Switches kSwitchSets[] = {
 
 // Runs kestrix with each switch set on a Tape program that writes these
 // listings, and compares its files with the reference writer's.
-void ExpectCataloguesAsReference(const std::vector<std::string>& listings) {
-  fs::create_directory("bin");
+void ExpectCataloguesAsReference(const ScratchDir& scratch,
+                                 const std::vector<std::string>& listings) {
+  std::vector<std::string> steps;
   for (std::size_t v = 0; v < listings.size(); ++v) {
-    WriteFile("listing." + std::to_string(v + 1), listings[v]);
+    std::string volume = std::to_string(v + 1);
+    fs::path listing = fs::path(scratch.path()) / ("listing." + volume);
+    WriteFile(listing.string(), listings[v]);
+    steps.push_back("/v=" + volume + " file " + listing.string());
   }
-  WriteFile("bin/Tape",
-            "#!/bin/sh\n"
-            "exec cat \"listing.${5#/v=}\"\n");
-  fs::permissions("bin/Tape", fs::perms::owner_all);
-  ChildOptions options;
-  options.path = fs::current_path().string() + "/bin:/usr/bin:/bin";
+  WriteNativeFakeTape(steps);
+  ChildOptions options = InScratch(scratch);
   for (const Switches& set : kSwitchSets) {
     std::vector<std::string> argv = {BinDir() + "/kestrix", "T"};
     argv.insert(argv.end(), set.arguments.begin(), set.arguments.end());
@@ -91,6 +94,7 @@ void ExpectCataloguesAsReference(const std::vector<std::string>& listings) {
 TEST(CatalogueIdentityTest, SampleTape) {
   ScratchDir scratch;
   ExpectCataloguesAsReference(
+      scratch,
       Listings(std::string(KESTRIX_SOURCE_DIR) + "/sample/SAMPLE.TAP"));
 }
 
@@ -122,7 +126,8 @@ TEST(CatalogueIdentityTest, LongListing) {
                   i % 12 + 1, i % 60, i % 2 ? "PM" : "AM", i / 1000);
     listing += line;
   }
-  ExpectCataloguesAsReference({listing, "Error 45: Volume not found.\r\n"});
+  ExpectCataloguesAsReference(scratch,
+                              {listing, "Error 45: Volume not found.\r\n"});
 }
 
 // Every byte rule at once: zero bytes, Ctrl-Z, a lone LF, a bare CR, bytes
@@ -153,8 +158,11 @@ TEST(CatalogueIdentityTest, OddByteListing) {
             "VOLUME\n"
             "| Volume title: No volume line\n"
             "| D1.DAT                   7" + file + "\\END\n");
-  ExpectCataloguesAsReference(Listings(scratch.path() + "/odd.img"));
+  ExpectCataloguesAsReference(scratch, Listings(scratch.path() + "/odd.img"));
 }
+
+#ifndef _WIN32
+// (A sparse listing and Ctrl-C as a signal are POSIX's to stage.)
 
 // A listing that is one run of zero bytes, many gigabytes long, as a sparse
 // file: Ctrl-C while it is read ends the run at once, by the signal, with
@@ -194,6 +202,8 @@ TEST(CatalogueIdentityTest, InterruptInALongRunOfZeroBytes) {
   EXPECT_EQ(ReadFile("T.FIL"), "T,1,\\,A.DAT,03-10-93  ,06:00,AM,1\r\n");
   EXPECT_EQ(ReadFile("T.HED"), "T,1,Set 1,,,,,,One\r\n");
 }
+
+#endif
 
 }  // namespace
 }  // namespace kestrix

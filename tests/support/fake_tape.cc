@@ -2,6 +2,7 @@
 // what the steps file named by FAKE_TAPE_STEPS says, one step a line:
 //   stdout <text>       writes the text (C escapes: \r \n \b \t \\ \ooo)
 //   stderr <text>       the same on standard error
+//   file <name>         writes the bytes of the file on standard output
 //   args <file>         appends each of its arguments and a line feed
 //   input <file>        copies a line of standard input, ended CR LF
 //   exit <n>            ends with status n
@@ -84,6 +85,10 @@ int main(int argc, char** argv) {
       std::FILE* out = verb == "stdout" ? stdout : stderr;
       std::fwrite(bytes.data(), 1, bytes.size(), out);
       std::fflush(out);
+    } else if (verb == "file") {
+      std::ifstream in(rest, std::ios::binary);
+      std::cout << in.rdbuf();
+      std::cout.flush();
     } else if (verb == "args") {
       std::ofstream log(rest, std::ios::binary | std::ios::app);
       for (int i = 1; i < argc; ++i) log << argv[i] << '\n';
