@@ -1,11 +1,15 @@
 // Failures a user meets: a full disk, no file handles left, names and
 // directories that do not work, files that may not be written, and
 // listings of any bytes at all. Each leaves exactly the files it should.
-#include <grp.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -49,7 +53,11 @@ ChildResult Kestrix(const std::vector<std::string>& arguments,
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   ChildOptions options;
   options.environment.push_back("TAPE=tape.img");
+#ifdef _WIN32
+  options.path = bin;
+#else
   options.path = bin + ":/usr/bin:/bin";
+#endif
   options.before_exec = std::move(before_exec);
   return RunChild(argv, options);
 }
@@ -60,6 +68,9 @@ Files Left(const ScratchDir& scratch) {
   files.erase("bin");
   return files;
 }
+
+#ifndef _WIN32
+// (Limits, locks, links and file handles run out are POSIX's to stage.)
 
 // The catalogue a run without limits writes.
 Files FullRun(const std::string& image) {
@@ -229,6 +240,20 @@ TEST(FaultsTest, NoFileHandleLeftIsError67) {
   EXPECT_EQ(Left(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
+#endif
+
+#ifdef _WIN32
+// A drive letter this machine does not have.
+std::string MissingDrive() {
+  DWORD drives = GetLogicalDrives();
+  for (char letter = 'Y'; letter > 'C'; --letter) {
+    if ((drives & (1u << (letter - 'A'))) == 0) return std::string(1, letter);
+  }
+  ADD_FAILURE() << "every drive letter is taken";
+  return "";
+}
+#endif
+
 TEST(FaultsTest, OutputsThatCannotBeOpened) {
   struct Case {
     const char* what;
@@ -247,7 +272,11 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
       {"missing directory", {"nodir\\t"}, [] {}, {}},
       {"second dot", {"a.b"}, [] {}, {}},
       {"plus sign", {"a+b"}, [] {}, {}},
+#ifdef _WIN32
+      {"drive that is not there", {MissingDrive() + ":tape"}, [] {}, {}},
+#else
       {"drive letter", {"c:tape"}, [] {}, {}},
+#endif
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
@@ -267,6 +296,9 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
     EXPECT_EQ(Left(scratch), c.left) << c.what;
   }
 }
+
+#ifndef _WIN32
+// (Permissions are POSIX's to stage.)
 
 // Permissions do not bind root, so these run as nobody when the tests run
 // as root.
@@ -326,6 +358,8 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     EXPECT_EQ(Left(scratch), c.left) << c.what;
   }
 }
+
+#endif
 
 // Listings of random bytes, and real listings cut off anywhere: a run
 // ends normally or through the error report, never by a crash, and the
