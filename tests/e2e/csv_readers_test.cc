@@ -1,6 +1,7 @@
 // The /C files read back by the tools they are written for: Python's csv
 // module and sqlite3's CSV import must each find every field of every
-// record as the tape's listing held it.
+// record as the tape's listing held it. The files of one volume, byte for
+// byte, on every system.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,37 @@ const char kTapeImage[] =
     "CREATED 13-45-93 12:00 AM\n"
     "TITLE \xC4\xC5\xC4 end\n"
     "FILE README 925 02-30-93 01:05 AM\n";
+
+ChildOptions Options() {
+  ChildOptions options;
+  options.environment = {"TAPE=tape.img", "PYTHONIOENCODING=utf-8"};
+  return options;
+}
+
+ChildResult Kestrix(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {BinDir() + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunChild(argv, Options());
+}
+
+// /V and /K choose the volumes and keep the listings as they do without
+// /C; the header rows come first all the same.
+TEST(CsvReadersTest, OneVolumeWithItsListingKept) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kTapeImage);
+  ASSERT_EQ(Kestrix({"t", "/c", "/v2", "/k"}).status, 0);
+  EXPECT_EQ(ReadFile("T.FIL"),
+            "tape,volume,directory,name,date,time,size\r\n"
+            "\"T\",2,\"\\\",\"README\",\"02-30-93\",\"01:05\",925\r\n");
+  EXPECT_EQ(ReadFile("T.HED"),
+            "tape,volume,info,serial,created_date,created_time,created_by,"
+            "title\r\n"
+            "\"T\",2,\"│ box │\",,\"13-45-93\",\"00:00\",\"\",\"─┼─ end\"\r\n");
+  EXPECT_TRUE(fs::exists("T.2"));
+}
+
+#ifndef _WIN32
+// (The tools that read the files back are run here on POSIX alone.)
 
 // What each tool gives back below: the field names, then every record, each
 // a line of fields joined by tabs.
@@ -78,20 +110,8 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
         print("\t".join(row[name] for name in reader.fieldnames))
 )";
 
-ChildOptions Options() {
-  ChildOptions options;
-  options.environment = {"TAPE=tape.img", "PYTHONIOENCODING=utf-8"};
-  return options;
-}
-
 bool Have(const std::string& tool) {
   return RunChild({"sh", "-c", "command -v " + tool}).status == 0;
-}
-
-ChildResult Kestrix(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunChild(argv, Options());
 }
 
 std::string ByDictReader(const std::string& file) {
@@ -151,21 +171,7 @@ TEST(CsvReadersTest, SqliteFindsTheVolumeOfAFile) {
   EXPECT_EQ(query.out, "2|─┼─ end|\\\n");
 }
 
-// /V and /K choose the volumes and keep the listings as they do without
-// /C; the header rows come first all the same.
-TEST(CsvReadersTest, OneVolumeWithItsListingKept) {
-  ScratchDir scratch;
-  WriteFile("tape.img", kTapeImage);
-  ASSERT_EQ(Kestrix({"t", "/c", "/v2", "/k"}).status, 0);
-  EXPECT_EQ(ReadFile("T.FIL"),
-            "tape,volume,directory,name,date,time,size\r\n"
-            "\"T\",2,\"\\\",\"README\",\"02-30-93\",\"01:05\",925\r\n");
-  EXPECT_EQ(ReadFile("T.HED"),
-            "tape,volume,info,serial,created_date,created_time,created_by,"
-            "title\r\n"
-            "\"T\",2,\"│ box │\",,\"13-45-93\",\"00:00\",\"\",\"─┼─ end\"\r\n");
-  EXPECT_TRUE(fs::exists("T.2"));
-}
+#endif
 
 }  // namespace
 }  // namespace kestrix

@@ -32,7 +32,7 @@ listing() {
    done)
 }
 
-switch_sets=("" "/S" "/M" "/K" "/V3" "/V-2" "/D' /S /M")
+switch_sets=("" "/S" "/M" "/K" "/V3" "/V-2" "/D' /S /M" "/C /S" "/C /M")
 n=0
 for switches in "${switch_sets[@]}"; do
   n=$((n + 1))
