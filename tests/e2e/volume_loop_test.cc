@@ -273,27 +273,19 @@ TEST(VolumeLoopTest, LongTitleGoesToTheRowBelow) {
                        StatusRow(3, "End of Tape...")}));
 }
 
-#ifndef _WIN32
-// (Fake tape programs here are shell scripts.)
-
 TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
   ScratchDir scratch;
-  fs::create_directory("bin");
-  WriteFile("bin/PWNED", "#!/bin/sh\ntouch pwned\n");
-  fs::permissions("bin/PWNED", fs::perms::owner_all);
+  // What a shell given the name would run: it leaves a file "pwned".
+  WriteNativeFakeTape({"args pwned"}, "PWNED");
   WriteFile("tape.img", Tape({"A"}));
-  ChildOptions options;
-  options.path = scratch.path() + "/bin:" + BinDir() + ":/usr/bin:/bin";
-  ChildResult run = Kestrix({"x&pwned&"}, options);
+  ChildResult run = Kestrix({"x&pwned&"}, InScratch(scratch));
   EXPECT_EQ(run.status, 0);
-  Files left = Left(scratch);
-  left.erase("bin");
-  EXPECT_EQ(left, (Files{{"X&PWNED&.FIL",
-                          "X&PWNED&,1,\\,A,03-10-93  ,06:00,"
-                          "AM,100\r\n"},
-                         {"X&PWNED&.HED",
-                          "X&PWNED&,1,Info 1,12,03-10-93  ,06:00,AM,CMS,"
-                          "Title 1\r\n"}}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"X&PWNED&.FIL",
+                                        "X&PWNED&,1,\\,A,03-10-93  ,06:00,"
+                                        "AM,100\r\n"},
+                                       {"X&PWNED&.HED",
+                                        "X&PWNED&,1,Info 1,12,03-10-93  ,"
+                                        "06:00,AM,CMS,Title 1\r\n"}}));
 
   ScratchDir quoted;
   WriteFile("tape.img", Tape({"A"}));
@@ -301,8 +293,6 @@ TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(Left(quoted).count("$(ID)`ID.FIL"), 1u);
 }
-
-#endif
 
 // A tape program of our own that notes what it was given.
 ChildOptions FakeTape(const ScratchDir& scratch, const std::string& listing) {
@@ -361,20 +351,19 @@ TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
   EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
-#ifndef _WIN32
 TEST(VolumeLoopTest, ListingRemovedBeforeItIsReadIsError53InGroup200) {
   ScratchDir scratch;
-  fs::create_directory("bin");
-  WriteFile("bin/Tape", "#!/bin/sh\nrm -f T.1\n");
-  fs::permissions("bin/Tape", fs::perms::owner_all);
-  ChildOptions options;
-  options.path = scratch.path() + "/bin:/usr/bin:/bin";
-  ChildResult run = Kestrix({"t"}, options);
+  WriteNativeFakeTape({"remove T.1"});
+  ChildResult run = Kestrix({"t"}, InScratch(scratch));
   EXPECT_EQ(run.status, 1);
-  std::vector<std::string> rows = ScreenRows(run.out);
-  ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[7], "Error # 53  Occurred at line  200");
+  EXPECT_EQ(
+      ScreenRows(run.out),
+      RunScreen({" Working on Volume 1", "Error # 53  Occurred at line  200"}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
+
+#ifndef _WIN32
+// (Ctrl-C is sent here as a POSIX signal.)
 
 TEST(VolumeLoopTest, InterruptWhileTheTapeProgramRuns) {
   ScratchDir scratch;

@@ -5,6 +5,7 @@
 //   file <name>         writes the bytes of the file on standard output
 //   args <file>         appends each of its arguments and a line feed
 //   input <file>        copies a line of standard input, ended CR LF
+//   remove <file>       deletes the file
 //   exit <n>            ends with status n
 // A step that starts with "/v=<n> " is taken only for that volume, one
 // that starts with "!/v=<n> " only for the others.
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
       std::string line;
       std::getline(std::cin, line);
       std::ofstream(rest, std::ios::binary) << line << "\r\n";
+    } else if (verb == "remove") {
+      std::remove(rest.c_str());
     } else if (verb == "exit") {
       return std::atoi(rest.c_str());
     }

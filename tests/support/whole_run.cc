@@ -32,19 +32,17 @@ void WriteFakeTape(const std::string& body) {
   fs::permissions("bin/Tape", fs::perms::owner_all);
 }
 
-void WriteNativeFakeTape(const std::vector<std::string>& steps) {
+void WriteNativeFakeTape(const std::vector<std::string>& steps,
+                         const std::string& program) {
   namespace fs = std::filesystem;
   fs::create_directories("bin");
 #ifdef _WIN32
-  const char* program = "Tape.exe";
+  const std::string extension = ".exe";
 #else
-  const char* program = "Tape";
+  const std::string extension;
 #endif
-  std::string fake = BinDir() + "/fake_tape";
-#ifdef _WIN32
-  fake += ".exe";
-#endif
-  fs::copy_file(fake, fs::path("bin") / program,
+  fs::copy_file(BinDir() + "/fake_tape" + extension,
+                fs::path("bin") / (program + extension),
                 fs::copy_options::overwrite_existing);
   std::string text;
   for (const std::string& step : steps) text += step + "\n";

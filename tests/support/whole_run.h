@@ -26,8 +26,10 @@ void WriteFakeTape(const std::string& body);
 
 // Puts the fake tape program as bin/Tape (Tape.exe on Windows) in the
 // current directory, to take the steps given (tests/support/fake_tape.cc);
-// its runs need FakeTapeEnvironment().
-void WriteNativeFakeTape(const std::vector<std::string>& steps);
+// its runs need FakeTapeEnvironment(). Under another name it stands for
+// some other program that takes the same steps.
+void WriteNativeFakeTape(const std::vector<std::string>& steps,
+                         const std::string& program = "Tape");
 // The environment entry that hands the fake tape program its steps.
 std::string FakeTapeEnvironment();
 
