@@ -62,6 +62,9 @@ TEST(LowerCaseDirectoryTest, DirectoriesOfTheTapeNameAreFoundIgnoringCase) {
   EXPECT_EQ(FilesIn("a"), (Files{{"B", "<dir>"}}));
 }
 
+#ifndef _WIN32
+// (Names that differ only in case are POSIX's to stage.)
+
 TEST(LowerCaseDirectoryTest, TwoDirectoriesMatchingIgnoringCaseIsPathNotFound) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
@@ -78,6 +81,8 @@ TEST(LowerCaseDirectoryTest, TwoDirectoriesMatchingIgnoringCaseIsPathNotFound) {
   EXPECT_EQ(FilesIn("out"), Files{});
   EXPECT_EQ(FilesIn("Out"), Files{});
 }
+
+#endif
 
 }  // namespace
 }  // namespace kestrix
