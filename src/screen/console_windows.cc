@@ -286,6 +286,15 @@ class TranscriptConsole : public Console {
   }
 };
 
+// Whether this is Wine, whose ntdll alone has wine_get_version. Wine's
+// console takes the virtual-terminal mode but does not carry the sequences
+// out faithfully, so the screen comes out torn; the cells it draws well.
+bool UnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr &&
+         GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<Console> OpenConsole() {
@@ -302,6 +311,7 @@ std::unique_ptr<Console> OpenConsole() {
     saved_console.attributes = info.wAttributes;
   }
   saved_console.vt =
+      !UnderWine() &&
       SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT |
                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING |
                                  DISABLE_NEWLINE_AUTO_RETURN) != 0;
