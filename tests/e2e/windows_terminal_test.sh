@@ -18,6 +18,7 @@ if ! tmux -L "$probe" -f /dev/null new-session -d -x 80 -y 25 "sleep 5" 2>/dev/n
   exit 77
 fi
 tmux -L "$probe" kill-server 2>/dev/null
+rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$probe"
 wine_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run
 export WINEDEBUG=-all
 windows_path=$("$wine_run" winepath.exe -w "$windows_bin" 2>/dev/null | tr -d '\r')
@@ -25,8 +26,13 @@ windows_tape=$("$wine_run" winepath.exe -w "$tape" 2>/dev/null | tr -d '\r')
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-wine-terminal.XXXXXX")
 sockets=()
+# tmux leaves a killed server's socket behind: the run removes its own.
+tmux_dir="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)"
 cleanup() {
-  for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
+  for s in "${sockets[@]}"; do
+    tmux -L "$s" kill-server 2>/dev/null
+    rm -f "$tmux_dir/$s"
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
