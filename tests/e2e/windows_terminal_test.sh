@@ -21,6 +21,9 @@ tmux -L "$probe" kill-server 2>/dev/null
 rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$probe"
 wine_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run
 export WINEDEBUG=-all
+# The screen as a UTF-8 terminal shows it, whatever locale the test is run
+# in: in another one both builds draw the frame in ASCII, or as "?".
+export LC_ALL=C.UTF-8
 windows_path=$("$wine_run" winepath.exe -w "$windows_bin" 2>/dev/null | tr -d '\r')
 windows_tape=$("$wine_run" winepath.exe -w "$tape" 2>/dev/null | tr -d '\r')
 
