@@ -6,35 +6,16 @@
 # Usage: terminal_size_test.sh <bin dir>
 set -u
 bin=$(cd "$1" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
-probe="kestrix-size-probe-$$"
-if ! tmux -L "$probe" -f /dev/null new-session -d -x 60 -y 20 "sleep 5" 2>/dev/null; then
-  echo "tmux cannot open a terminal here"
-  exit 77
-fi
-tmux -L "$probe" kill-server 2>/dev/null
+# shellcheck source=tmux_pane.sh
+. "$(dirname "$0")/tmux_pane.sh"
+need_tmux_pane 60 20
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-size.XXXXXX")
 socket="kestrix-size-$$"
-failures=0
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 pane() { tmux -L "$socket" capture-pane -p -t kx; }
 row() { pane | sed -n "$1p"; }
-
-wait_for() {
-  for _ in $(seq 1 200); do
-    [ -e "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for $1"
-  return 1
-}
 
 # Whether row $1 reads exactly $2 (trailing spaces aside), read again for a
 # while since tmux draws what it reads when it gets to it.

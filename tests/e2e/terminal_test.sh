@@ -5,28 +5,17 @@
 # Usage: terminal_test.sh <bin dir>
 set -u
 bin=$(cd "$1" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
-# Without pseudo terminals (some containers) tmux cannot open a pane at all.
-probe="kestrix-probe-$$"
-if ! tmux -L "$probe" -f /dev/null new-session -d -x 80 -y 25 "sleep 5" 2>/dev/null; then
-  echo "tmux cannot open a terminal here"
-  exit 77
-fi
-tmux -L "$probe" kill-server 2>/dev/null
+# shellcheck source=tmux_pane.sh
+. "$(dirname "$0")/tmux_pane.sh"
+need_tmux_pane 80 25
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-terminal.XXXXXX")
 socket=
-failures=0
 cleanup() {
   for run in run1 run2 run3 run4 run5 run6; do tmux -L "kestrix-test-$$-$run" kill-server 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # Starts kestrix in a fresh pane; after it ends the pane notes its exit
 # status and terminal modes in files, prints AFTER where the cursor was
@@ -45,28 +34,6 @@ start() {
 
 pane() { tmux -L "$socket" capture-pane -p -e -t kx; }
 row() { pane | sed -n "$1p"; }
-
-wait_for() {
-  local file=$1
-  for _ in $(seq 1 200); do
-    [ -e "$file" ] && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for $file"
-  return 1
-}
-
-# Whether the text occurs in the row (fixed strings, escapes as given);
-# the pane is read again for a while, since tmux draws what it reads from
-# the program when it gets to it.
-row_has() {
-  local number=$1 text=$2
-  for _ in $(seq 1 100); do
-    row "$number" | grep -qF -- "$text" && return 0
-    sleep 0.05
-  done
-  return 1
-}
 
 esc=$'\e'
 

@@ -9,16 +9,10 @@ windows_bin=$(cd "$1" && pwd)
 tape=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 linux_bin=
 [ -n "${3:-}" ] && [ -d "$3" ] && linux_bin=$(cd "$3" && pwd)
-command -v tmux >/dev/null || { echo "tmux is not installed"; exit 77; }
 command -v wine >/dev/null || { echo "wine is not installed"; exit 77; }
-# Without pseudo terminals (some containers) tmux cannot open a pane at all.
-probe="kestrix-wine-probe-$$"
-if ! tmux -L "$probe" -f /dev/null new-session -d -x 80 -y 25 "sleep 5" 2>/dev/null; then
-  echo "tmux cannot open a terminal here"
-  exit 77
-fi
-tmux -L "$probe" kill-server 2>/dev/null
-rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$probe"
+# shellcheck source=tmux_pane.sh
+. "$(dirname "$0")/tmux_pane.sh"
+need_tmux_pane 80 25
 wine_run=$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run
 export WINEDEBUG=-all
 # The screen as a UTF-8 terminal shows it, whatever locale the test is run
@@ -39,11 +33,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # Starts a run in a fresh pane, in <dir>/run, with the given environment
 # and command; after it ends the pane notes its exit status in <dir>/exit.txt,
@@ -65,31 +54,11 @@ pane() { tmux -L "$socket" capture-pane -p -e -t kx; }
 text() { tmux -L "$socket" capture-pane -p -t kx; }
 row() { pane | sed -n "$1p"; }
 
-wait_for() {
-  local file=$1
-  for _ in $(seq 1 200); do
-    [ -e "$file" ] && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for $file"
-  return 1
-}
-
 # Whether the pane shows exactly the expected file's 25 rows, read again
 # for a while since tmux draws what it reads when it gets to it.
 pane_is() {
   for _ in $(seq 1 100); do
     pane | cmp -s - "$1" && return 0
-    sleep 0.05
-  done
-  return 1
-}
-
-# Whether the text occurs in the row, as row_has in terminal_test.sh.
-row_has() {
-  local number=$1 text=$2
-  for _ in $(seq 1 100); do
-    row "$number" | grep -qF -- "$text" && return 0
     sleep 0.05
   done
   return 1
