@@ -23,15 +23,16 @@ struct FileStatus {
 };
 
 enum class OpenFor {
-  kInput,   // an existing file; a directory is error 75
+  kInput,   // an existing file
   kOutput,  // created, or emptied when it exists
   // The same, but locked first, for as long as it stays open; when another
   // process holds the lock the file is left as it is (error 70).
   kLockedOutput,
 };
 
-// Never follows a link in the last place of the name (a link there is in
-// the way, error 75), never takes a terminal as the controlling one, and
+// Anything but a regular file in the last place of the name (a directory,
+// a link, a FIFO, a device) is in the way: error 75, found without waiting
+// and left untouched. Never takes a terminal as the controlling one, and
 // the file stays closed to the programs the run starts. An open cut short
 // by an interrupt throws Interrupted.
 FileStatus OpenSystemFile(const std::string& path, OpenFor how,

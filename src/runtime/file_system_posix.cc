@@ -57,6 +57,14 @@ int Open(const std::string& path, int flags) {
   }
 }
 
+// Anything but a regular file where a run's file must go (a FIFO, a
+// device, a socket) is in the way, as a directory is: error 75, and the
+// thing itself is left as it was.
+FileStatus InTheWay(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return Failure(EISDIR, "");
+  return {kPathFileAccessError, 0};
+}
+
 }  // namespace
 
 std::span<const SystemErrorMapping> SystemErrorTable() { return kTable; }
@@ -72,44 +80,45 @@ int ErrorForSystemError(int system_error, std::string_view name) {
 FileStatus OpenSystemFile(const std::string& path, OpenFor how,
                           FileHandle& file) {
   file = kNoFile;
-  int fd = -1;
-  switch (how) {
-    case OpenFor::kInput: {
-      fd = Open(path, O_RDONLY);
-      if (fd < 0) return Failure(errno, path);
-      struct stat info;
-      if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
-        return Failure(EISDIR, path);
-      }
-      break;
-    }
-    case OpenFor::kOutput:
-      fd = Open(path, O_WRONLY | O_CREAT | O_TRUNC);
-      if (fd < 0) return Failure(errno, path);
-      break;
-    case OpenFor::kLockedOutput: {
-      // Emptied only once the lock is held: a second run must not touch
-      // the file of the run that holds it.
-      fd = Open(path, O_WRONLY | O_CREAT);
-      if (fd < 0) return Failure(errno, path);
-      int locked;
-      do {
-        locked = flock(fd, LOCK_EX | LOCK_NB);
-      } while (locked != 0 && errno == EINTR);
-      // A file that is empty already is not truncated again: ext4 takes a
-      // truncated file for one rewritten in place and at its close sets
-      // everything written since going to the disk, tens of milliseconds
-      // for a large catalogue, which a new file need not wait for.
-      struct stat info;
-      if (locked != 0 || fstat(fd, &info) != 0 ||
-          (info.st_size > 0 && ftruncate(fd, 0) != 0)) {
-        int failure = errno;
-        close(fd);
-        return Failure(failure, path);
-      }
-      break;
-    }
+  // Opened without blocking and without emptying it, so that a FIFO or a
+  // device in the way can neither hang the run nor be written to; a
+  // regular file is then emptied, and blocks again as files do.
+  int flags = how == OpenFor::kInput ? O_RDONLY : O_WRONLY | O_CREAT;
+  int fd = Open(path, flags | O_NONBLOCK);
+  if (fd < 0) {
+    // A FIFO nobody reads, or a device with nothing behind it.
+    if (errno == ENXIO) return {kPathFileAccessError, 0};
+    return Failure(errno, path);
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int failure = errno;
+    close(fd);
+    return Failure(failure, path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return InTheWay(info);
+  }
+  int locked = 0;
+  if (how == OpenFor::kLockedOutput) {
+    // Emptied only once the lock is held: a second run must not touch
+    // the file of the run that holds it.
+    do {
+      locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+  }
+  // A file that is empty already is not truncated again: ext4 takes a
+  // truncated file for one rewritten in place and at its close sets
+  // everything written since going to the disk, tens of milliseconds for a
+  // large catalogue, which a new file need not wait for.
+  int status = fcntl(fd, F_GETFL);
+  if (locked != 0 ||
+      (how != OpenFor::kInput && info.st_size > 0 && ftruncate(fd, 0) != 0) ||
+      status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int failure = errno;
+    close(fd);
+    return Failure(failure, path);
   }
   file = fd;
   return {};

@@ -8,6 +8,10 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -218,6 +222,75 @@ TEST(FaultsTest, PlantedLinksAreNotFollowed) {
     EXPECT_EQ(left["victim"], "precious") << c.link;
     left.erase("victim");
     EXPECT_EQ(left, c.left) << c.link;
+  }
+}
+
+// Planted where a link shows what it points to, not what it is.
+void PlantSpecialFile(const std::string& kind, const std::string& name) {
+  if (kind == "<fifo>") {
+    ASSERT_EQ(mkfifo(name.c_str(), 0666), 0) << name;
+  } else if (kind == "<device>") {
+    ASSERT_EQ(mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << name;
+  } else {
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address),
+                   sizeof address),
+              0)
+        << name;
+    close(listening);
+  }
+}
+
+// A FIFO, a device or a socket where an output or a listing must go is in
+// the way, as a directory is: the run neither hangs in the open nor writes
+// to it, and leaves it where it was.
+TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
+  struct Case {
+    const char* name;
+    std::string row7, row8, err;
+    Files left;
+  } cases[] = {
+      {"T.FIL",
+       kOutputName,
+       "",
+       "kestrix: T.FIL: error 75 (Path/File access error) at line 100\n",
+       {}},
+      {"T.HED",
+       kOutputName,
+       "",
+       "kestrix: T.HED: error 75 (Path/File access error) at line 100\n",
+       {{"T.FIL", ""}}},
+      {"T.1",
+       " Working on Volume 1",
+       "Error # 75  Occurred at line  150",
+       "kestrix: T.1: error 75 (Path/File access error) at line 150\n",
+       {{"T.FIL", ""}, {"T.HED", ""}}},
+  };
+  bool devices = geteuid() == 0;
+  for (const Case& c : cases) {
+    for (std::string kind : {"<fifo>", "<device>", "<socket>"}) {
+      if (kind == "<device>" && !devices) continue;  // needs root to make
+      std::string what = kind + " at " + c.name;
+      ScratchDir scratch;
+      WriteFile("tape.img", Tape(1, 1));
+      PlantSpecialFile(kind, c.name);
+      ChildResult run = Kestrix({"t"});
+      EXPECT_EQ(run.status, 1) << what;
+      EXPECT_EQ(run.err, c.err) << what;
+      std::vector<std::string> rows = ScreenRows(run.out);
+      ASSERT_EQ(rows.size(), 25u) << what;
+      EXPECT_EQ(rows[6], c.row7) << what;
+      EXPECT_EQ(rows[7], c.row8) << what;
+      for (int row = 9; row <= 25; ++row) {
+        EXPECT_EQ(rows[row - 1], "") << what << " row " << row;
+      }
+      Files expected = c.left;
+      expected[c.name] = kind;
+      EXPECT_EQ(Left(scratch), expected) << what;
+    }
   }
 }
 
