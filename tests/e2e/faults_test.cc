@@ -370,6 +370,49 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
   }
 }
 
+// Tape names whose files would have no name of their own, or would be one
+// of the original platform's devices: the files are named by the first 8
+// characters, directories included, so D:\CATS\TAPE1 names D:\CATS\.FIL.
+// None is created, here or at the root, and no report but the output-name
+// message is shown.
+TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
+  struct Case {
+    std::string tape;
+    std::string tape_name;  // as standard error names it
+  } cases[] = {
+      {"sub\\", "SUB\\"},
+      {"\\", "\\"},
+      {"d:\\cats\\tape1", "D:\\CATS\\"},
+      {"con", "CON"},
+      {"Aux", "AUX"},
+      {"sub\\lpt1", "SUB\\LPT1"},
+      {"com9", "COM9"},
+      {"nul.x", "NUL.X"},
+      {"t\x1f", "T\x1f"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(1, 1));
+    fs::create_directory("SUB");
+    ChildResult run = Kestrix({c.tape});
+    EXPECT_EQ(run.status, 1) << c.tape;
+    EXPECT_EQ(run.err, WithSystemLineEnds("kestrix: " + c.tape_name +
+                                          ": error 64 (Bad file name) at "
+                                          "line 100\n"))
+        << c.tape;
+    std::vector<std::string> rows = ScreenRows(run.out);
+    ASSERT_EQ(rows.size(), 25u) << c.tape;
+    EXPECT_EQ(rows[6], kOutputName) << c.tape;
+    for (int row = 8; row <= 25; ++row) {
+      EXPECT_EQ(rows[row - 1], "") << c.tape << " row " << row;
+    }
+    EXPECT_EQ(Left(scratch), (Files{{"SUB", "<dir>"}})) << c.tape;
+    EXPECT_TRUE(fs::is_empty("SUB")) << c.tape;
+    EXPECT_FALSE(fs::exists("/.FIL")) << c.tape;
+    EXPECT_FALSE(fs::exists("/.HED")) << c.tape;
+  }
+}
+
 #ifndef _WIN32
 // (Permissions are POSIX's to stage.)
 
