@@ -41,7 +41,11 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
 FileStatus ReadSystemFile(FileHandle file, char* data, std::size_t size,
                           std::size_t& got);
 // Writes all of `bytes`; a disk that takes none of them is full (error 61).
-FileStatus WriteSystemFile(FileHandle file, std::string_view bytes);
+// `put` is how many were written, also when the call failed.
+FileStatus WriteSystemFile(FileHandle file, std::string_view bytes,
+                           std::size_t& put);
+// Cuts the file back to its first `size` bytes.
+FileStatus TruncateSystemFile(FileHandle file, std::uint64_t size);
 FileStatus CloseSystemFile(FileHandle file);
 FileStatus RemoveSystemFile(const std::string& path);
 bool IsDirectory(const std::string& path);

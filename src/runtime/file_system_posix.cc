@@ -138,14 +138,26 @@ FileStatus ReadSystemFile(FileHandle file, char* data, std::size_t size,
   }
 }
 
-FileStatus WriteSystemFile(FileHandle file, std::string_view bytes) {
+FileStatus WriteSystemFile(FileHandle file, std::string_view bytes,
+                           std::size_t& put) {
+  put = 0;
   while (!bytes.empty()) {
-    ssize_t put = write(static_cast<int>(file), bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return Failure(put < 0 ? errno : ENOSPC, "");
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+    ssize_t count = write(static_cast<int>(file), bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return Failure(count < 0 ? errno : ENOSPC, "");
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+    put += static_cast<std::size_t>(count);
   }
   return {};
+}
+
+FileStatus TruncateSystemFile(FileHandle file, std::uint64_t size) {
+  for (;;) {
+    if (ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0) {
+      return {};
+    }
+    if (errno != EINTR) return Failure(errno, "");
+  }
 }
 
 FileStatus CloseSystemFile(FileHandle file) {

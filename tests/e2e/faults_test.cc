@@ -25,6 +25,7 @@
 #include "child_process.h"
 #include "runtime/sanitizer.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -84,7 +85,9 @@ Files FullRun(const std::string& image) {
   return Left(scratch);
 }
 
-TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
+// The disk fills in the middle of a record: the catalogue is cut back to
+// the end of the last whole record, and the header file is written out.
+TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
   std::string image = Tape(6, 40);
   Files full = FullRun(image);
   ASSERT_GT(full["T.FIL"].size(), 8000u);
@@ -98,6 +101,7 @@ TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
       setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
     std::vector<std::string> rows = ScreenRows(run.out);
     ASSERT_EQ(rows.size(), 25u);
     int volume = 0;
@@ -109,51 +113,89 @@ TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
     }
     ASSERT_GT(volume, 1) << run.out;
     Files left = Left(scratch);
-    EXPECT_EQ(left["T.FIL"], full["T.FIL"].substr(0, 5000));
-    EXPECT_TRUE(full["T.HED"].starts_with(left["T.HED"]));
+    // The limit falls inside a record.
+    ASSERT_NE(full["T.FIL"].substr(4998, 2), "\r\n");
+    std::string whole = full["T.FIL"].substr(0, 5000);
+    whole.erase(whole.rfind("\r\n") + 2);
+    EXPECT_EQ(left["T.FIL"], whole);
+    // Every header record of the volumes read, the failing one's included.
+    std::string header;
+    for (int v = 1; v <= volume; ++v) {
+      header += "T," + std::to_string(v) + ",Set " + std::to_string(v) +
+                ",1234,03-10-93  ,06:00,AM,,Volume " + std::to_string(v) +
+                "\r\n";
+    }
+    EXPECT_EQ(left["T.HED"], header);
     // The listing being read when the disk filled stays.
     EXPECT_EQ(left.count("T." + std::to_string(volume)), 1u);
     EXPECT_EQ(left.size(), 3u);
   }
 }
 
-// Records that cannot be written out at the very end (the report of
-// another failure done) are a failure of the run all the same: 255.
-TEST(FaultsTest, FilesThatCannotBeFinishedGive255) {
-  // A long tape argument makes the records longer than the listing lines,
-  // so that the catalogue reaches the limit while the listings stay under
-  // it; the second volume's listing goes past it, which stops the tape
-  // program and the run with error 57.
-  const std::string tape_arg = "t" + std::string(99, 'x');
-  std::string image = Tape(1, 8);
-  image += "VOLUME\nTITLE Big\n";
-  for (int f = 1; f <= 40; ++f) {
-    image += "FILE B" + std::to_string(f) + " 1 03-10-93 06:00 PM\n";
+// The disk fills as the catalogue is closed, and the header file cannot
+// be finished either: the report on the screen is the run's
+// result, with its status and its one line on standard error. Both files
+// hold whole records.
+TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
+  // Every listing stays under the limit. The titles of the first two
+  // volumes, eight each, bring the header file to it with a part block
+  // still to write; the file records of the next two then take the
+  // catalogue past it.
+  std::string image;
+  for (int v = 1; v <= 2; ++v) {
+    image += "VOLUME\n| Volume #     " + std::to_string(v) + "\n";
+    for (int t = 0; t < 8; ++t) {
+      image += "| Volume title: " + std::string(55, 'a' + v) +
+               std::to_string(t) + "\n";
+    }
+  }
+  for (int v = 3; v <= 4; ++v) {
+    image += "VOLUME\nTITLE " + std::string(20, 'a' + v) + "\nDIR \\D\n";
+    for (int f = 1; f <= 15; ++f) {
+      image += "FILE F" + std::to_string(v) + "-" + std::to_string(f) +
+               " 1 03-10-93 06:00 PM\n";
+    }
   }
   Files full;
   {
     ScratchDir scratch;
     WriteFile("tape.img", image);
-    Kestrix({tape_arg, "/v1", "/k"});
+    Kestrix({"t"});
     full = Left(scratch);
   }
-  ASSERT_GT(full["TXXXXXXX.FIL"].size(), 1024u);
-  ASSERT_LT(full["TXXXXXXX.FIL"].size(), 1536u);
-  ASSERT_LT(full["TXXXXXXX.1"].size(), 1024u);
+  ASSERT_GT(full["T.FIL"].size(), 1024u);
+  ASSERT_GT(full["T.HED"].size(), 1024u);
+  ASSERT_LT(full["T.HED"].size(), 1536u);
   ScratchDir scratch;
   WriteFile("tape.img", image);
-  ChildResult run = Kestrix({tape_arg}, [] {
+  ChildResult run = Kestrix({"t"}, [] {
     rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "kestrix: could not finish writing the output files\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[8], "Error # 57  Occurred at line  150");
+  EXPECT_EQ(rows[6], StatusRow(1, std::string(55, 'b') + "7"));
+  EXPECT_EQ(rows[7], StatusRow(2, std::string(55, 'c') + "7"));
+  EXPECT_EQ(rows[8], StatusRow(3, std::string(20, 'd')));
+  EXPECT_EQ(rows[9], StatusRow(4, std::string(20, 'e')));
+  // The catalogue's last part block is what no longer fits.
+  EXPECT_EQ(rows[10], StatusRow(5, "End of Tape..."));
+  EXPECT_EQ(rows[11], "Error # 61  Occurred at line  300");
+  for (int row = 13; row <= 25; ++row) EXPECT_EQ(rows[row - 1], "") << row;
+  // Each file cut back to the last whole record within the limit.
+  auto whole = [](const std::string& bytes) {
+    std::string cut = bytes.substr(0, 1024);
+    return cut.erase(cut.rfind("\r\n") + 2);
+  };
   Files left = Left(scratch);
-  EXPECT_EQ(left["TXXXXXXX.FIL"], full["TXXXXXXX.FIL"].substr(0, 1024));
-  EXPECT_EQ(left["TXXXXXXX.HED"], full["TXXXXXXX.HED"]);
+  EXPECT_EQ(left["T.FIL"], whole(full["T.FIL"]));
+  EXPECT_EQ(left["T.HED"], whole(full["T.HED"]));
+  // The listing that was open stays.
+  EXPECT_NE(left["T.5"].find("Error 45: Volume not found."),
+            std::string::npos);
+  EXPECT_EQ(left.size(), 3u);
 }
 
 // A second run with the same tape name, started while the first is
@@ -292,6 +334,22 @@ TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
       EXPECT_EQ(Left(scratch), expected) << what;
     }
   }
+}
+
+// A tape program that leaves a FIFO in place of its listing: opening it
+// to read would wait for a writer that never comes. It is in the way.
+TEST(FaultsTest, ListingReplacedByAFifoIsInTheWay) {
+  ScratchDir scratch;
+  WriteFakeTape("rm -f T.1; mkfifo T.1");
+  ChildResult run = RunChild({BinDir() + "/kestrix", "t"}, InScratch(scratch));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "kestrix: T.1: error 75 (Path/File access error) at line 200\n");
+  EXPECT_EQ(ScreenRows(run.out),
+            RunScreen({" Working on Volume 1",
+                       "Error # 75  Occurred at line  200"}));
+  EXPECT_EQ(FilesLeft(scratch),
+            (Files{{"T.FIL", ""}, {"T.HED", ""}, {"T.1", "<fifo>"}}));
 }
 
 TEST(FaultsTest, NoFileHandleLeftIsError67) {

@@ -196,21 +196,5 @@ TEST(InterruptTest, InterruptDuringTheOutputNameWait) {
   EXPECT_EQ(FilesLeft(scratch), Files{});
 }
 
-// An open that the interrupt cuts short (the listing replaced by a FIFO
-// that nobody writes) is the interrupt, not a device error.
-TEST(InterruptTest, InterruptOfABlockedOpenIsNoError) {
-  ScratchDir scratch;
-  WriteFakeTape("rm -f T.1; mkfifo T.1");
-  std::unique_ptr<Child> child = Start(scratch, {"t"});
-  ASSERT_TRUE(WaitFor([] { return fs::is_fifo("T.1"); }));
-  usleep(200000);
-  kill(child->pid(), SIGINT);
-  ChildResult run = child->Wait();
-  EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1"}));
-  fs::remove("T.1");
-  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
-}
-
 }  // namespace
 }  // namespace kestrix
