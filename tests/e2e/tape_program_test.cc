@@ -157,8 +157,10 @@ TEST(TapeProgramTest, HangUpIgnoredUnderNohupLosesNoRecord) {
 }
 
 // A tape program killed by a signal the run did not send has left a
-// cut-short listing: a device error at the start of the volume. The
-// records before it stay, and so does the listing, for the user to see.
+// cut-short listing: a device error at the start of the volume, whatever
+// the listing holds, or a full disk when the signal was the file-size
+// limit's. The records before it stay, and so does the listing, for the
+// user to see.
 TEST(TapeProgramTest, KilledTapeProgramIsError57) {
   const std::string image =
       "VOLUME\nTITLE One\nFILE A.TXT 1 01-01-90 01:00 AM\nVOLUME\nTITLE Two\n";
@@ -172,12 +174,18 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
     std::string tape;
     std::function<void()> before_exec;
     std::string listing;  // what is left of the second volume's listing
+    int number;
   } cases[] = {
       {"killed from outside", image,
        "case \"$5\" in /v=2) printf 'Volume # 2\\r\\nPART'; kill -KILL $$ ;; "
        "esac; exec '" +
            BinDir() + "/Tape' \"$@\"",
-       nullptr, "Volume # 2\r\nPART"},
+       nullptr, "Volume # 2\r\nPART", 57},
+      {"killed after the end of the tape", image,
+       "case \"$5\" in /v=2) printf 'Error 45: Volume not found.\\r\\n';"
+       " kill -KILL $$ ;; esac; exec '" +
+           BinDir() + "/Tape' \"$@\"",
+       nullptr, "Error 45: Volume not found.\r\n", 57},
       // The run ignores the file-size signal for itself, not for the tape
       // program, which the limit stops as it would without this program.
       {"killed by the file-size limit", big,
@@ -186,7 +194,7 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
          rlimit limit{4096, 4096};
          setrlimit(RLIMIT_FSIZE, &limit);
        },
-       "<4096 bytes>"},
+       "<4096 bytes>", 61},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
@@ -195,10 +203,15 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
     ChildOptions options;
     options.before_exec = c.before_exec;
     ChildResult run = Kestrix(scratch, {"t"}, options);
+    std::string number = std::to_string(c.number);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(ScreenRows(run.out),
               RunScreen({StatusRow(1, "One"), " Working on Volume 2",
-                         "Error # 57  Occurred at line  150"}))
+                         "Error # " + number + "  Occurred at line  150"}))
+        << c.what;
+    EXPECT_EQ(run.err, "kestrix: T: error " + number + " (" +
+                           (c.number == 57 ? "Device I/O error" : "Disk full") +
+                           ") at line 150\n")
         << c.what;
     Files left = FilesLeft(scratch);
     if (c.listing == "<4096 bytes>" && left["T.2"].size() == 4096) {
@@ -211,16 +224,79 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
   }
 }
 
-// An exit status other than 0 is not a failure by itself: the tape program
-// may end so when it reports the end of the tape.
 #endif
 
-TEST(TapeProgramTest, ExitStatusIsNotLookedAt) {
-  ScratchDir scratch;
-  WriteNativeFakeTape({kEndOfTapeStep, "exit 3"});
-  ChildResult run = Kestrix(scratch, {"t"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ScreenRows(run.out), RunScreen({StatusRow(1, "End of Tape...")}));
+// The fake tape program's steps for a first volume of one file, and what
+// the run makes of it.
+const std::vector<std::string> kFirstVolumeSteps = {
+    "/v=1 stdout Volume # 1\\r\\nVolume title: One\\r\\n",
+    "/v=1 stdout A.TXT                    1  01-01-90    01:00 AM \\\\\\r\\n"};
+const std::string kFirstVolumeRecord = "T,1,\\,A.TXT,01-01-90  ,01:00,AM,1\r\n";
+const std::string kFirstVolumeHeader = "T,1,,,,,,,One\r\n";
+
+// A tape program that fails (no drive, no tape, the disk full under its
+// listing) ends with a status other than 0 and a listing that says
+// nothing of where the tape ends: the volume is a device error, reported
+// with the program's status, its listing left and nothing of it
+// converted. A listing that reports the end of the tape or a continuation
+// keeps its meaning whatever the status.
+TEST(TapeProgramTest, FailedTapeProgramIsError57) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> tape;  // after the first volume's steps
+    int status;
+    std::vector<std::string> rows;
+    std::string err;
+    Files left;
+  } cases[] = {
+      {"fails at once, saying why",
+       {"!/v=1 stderr \\r\\ndrive not ready\\r\\n", "!/v=1 exit 1"},
+       1,
+       {StatusRow(1, "One"), " Working on Volume 2", "drive not ready", "",
+        "Error # 57  Occurred at line  150"},
+       "kestrix: T: Tape ended with status 1 on volume 2 (error 57 at line "
+       "150)\n",
+       {{"T.FIL", kFirstVolumeRecord},
+        {"T.HED", kFirstVolumeHeader},
+        {"T.2", ""}}},
+      {"listing cut mid-line",
+       {"!/v=1 stdout Volume # 2\\r\\nVolume title: Two\\r\\nB.TXT      ",
+        "!/v=1 exit 2"},
+       1,
+       {StatusRow(1, "One"), " Working on Volume 2",
+        "Error # 57  Occurred at line  150"},
+       "kestrix: T: Tape ended with status 2 on volume 2 (error 57 at line "
+       "150)\n",
+       {{"T.FIL", kFirstVolumeRecord},
+        {"T.HED", kFirstVolumeHeader},
+        {"T.2", "Volume # 2\r\nVolume title: Two\r\nB.TXT      "}}},
+      {"the end of the tape, then a status",
+       {"!/v=1 " + kEndOfTapeStep, "!/v=1 exit 3"},
+       0,
+       {StatusRow(1, "One"), StatusRow(2, "End of Tape...")},
+       "",
+       {{"T.FIL", kFirstVolumeRecord}, {"T.HED", kFirstVolumeHeader}}},
+      {"a continuation, then a status",
+       {"/v=2 stdout Error 61: Volume is a continuation\\r\\n", "/v=2 exit 1",
+        "/v=3 " + kEndOfTapeStep},
+       0,
+       {StatusRow(1, "One"),
+        StatusRow(2, "This volume is a continuation...skipping"),
+        StatusRow(3, "End of Tape...")},
+       "",
+       {{"T.FIL", kFirstVolumeRecord}, {"T.HED", kFirstVolumeHeader}}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    std::vector<std::string> steps = kFirstVolumeSteps;
+    steps.insert(steps.end(), c.tape.begin(), c.tape.end());
+    WriteNativeFakeTape(steps);
+    ChildResult run = Kestrix(scratch, {"t"});
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << c.what;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.left) << c.what;
+  }
 }
 
 }  // namespace
