@@ -5,7 +5,14 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "terminal_grid.h"
 #endif
 
 #include <filesystem>
@@ -224,6 +231,150 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
   }
 }
 
+// The tape program's last message, written just before it ends, is on the
+// screen however late the run looks: here the run is stopped while the
+// program writes it and ends, and continued only afterwards.
+TEST(TapeProgramTest, LastMessageBeforeTheEndIsShown) {
+  ScratchDir scratch;
+  WriteFakeTape(
+      "kill -STOP $PPID; (sleep 0.3; kill -CONT $PPID) 2>/dev/null &"
+      " printf '\\r\\nTape: last words' >&2;"
+      " printf 'Error 45: Volume not found.\\r\\n'");
+  ChildResult run = Kestrix(scratch, {"t"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ScreenRows(run.out), RunScreen({StatusRow(1, "End of Tape..."),
+                                            "Tape: last words"}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+}
+
+// A tape program that cannot be started for the limit on processes gets
+// the system's own words on standard error, not those of the lock.
+TEST(TapeProgramTest, ProcessLimitIsTheSystemsWords) {
+  ScratchDir scratch;
+  chmod(scratch.path().c_str(), 0777);
+  ChildOptions options;
+  options.before_exec = [] {
+    // The limit does not hold for root: the run is a user's.
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(126);
+    }
+    rlimit limit{1, 1};
+    setrlimit(RLIMIT_NPROC, &limit);
+  };
+  ChildResult run = Kestrix(scratch, {"t"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1",
+                                            "Error # 5  Occurred at line  150"}));
+  EXPECT_EQ(run.err, "kestrix: Tape: " + std::string(std::strerror(EAGAIN)) +
+                         " (error 5 at line 150)\n");
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+}
+
+// The state letter of a process in /proc (R, S, T, Z...), or 0 once it is
+// gone.
+char ProcessState(int pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size()
+             ? 0
+             : stat[close + 2];
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+// At a terminal the tape program is in the user's job, whatever standard
+// input is: it may set the terminal's modes and ask there (from a process
+// group of its own it would be stopped for it, and the run would wait
+// forever), and when it stops itself the run stops with it, the terminal
+// given back, until continued. The tape program notes the run's process
+// in kestrix.pid; `kestrix t </dev/null` is typed at the terminal.
+TEST(TapeProgramTest, AtATerminalTheTapeProgramIsInTheUsersJob) {
+  struct Case {
+    const char* what;
+    std::string tape;
+    bool stops;
+  } cases[] = {
+      {"sets the terminal's modes",
+       "stty \"$(stty -g </dev/tty)\" </dev/tty && echo asked > asked", false},
+      {"stops itself", "kill -STOP $$; echo asked > asked", true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFakeTape("echo $PPID > kestrix.pid; " + c.tape +
+                  "; printf 'Error 45: Volume not found.\\r\\n'");
+    ChildOptions options;
+    options.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "NO_COLOR="};
+    Child child({BinDir() + "/pty_run", "25", "80", "/bin/sh", "-c",
+                 "exec \"$0\" t </dev/null", BinDir() + "/kestrix"},
+                InScratch(scratch, options));
+    ASSERT_TRUE(Eventually([] { return fs::exists("kestrix.pid"); }))
+        << c.what;
+    int kestrix = std::stoi(ReadFile("kestrix.pid"));
+    if (c.stops) {
+      EXPECT_TRUE(Eventually([kestrix] { return ProcessState(kestrix) == 'T'; }))
+          << c.what;
+      EXPECT_FALSE(fs::exists("asked")) << c.what;
+      kill(kestrix, SIGCONT);
+    }
+    bool asked = Eventually([] { return fs::exists("asked"); });
+    EXPECT_TRUE(asked) << c.what;
+    if (!asked) kill(kestrix, SIGKILL);
+    ChildResult run = child.Wait();
+    EXPECT_EQ(run.status, 0) << c.what;
+    TerminalGrid grid(25, 80);
+    grid.Feed(run.out);
+    EXPECT_EQ(grid.Row(7), StatusRow(1, "End of Tape...")) << c.what;
+    EXPECT_EQ(grid.Row(8), "") << c.what;
+    fs::remove("kestrix.pid");
+    EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""},
+                                         {"T.HED", ""},
+                                         {"asked", "asked\n"}}))
+        << c.what;
+  }
+}
+
+// Ctrl-Z ignored by the user stays ignored, for the tape program too; the
+// terminal's other signals reach it at their default.
+TEST(TapeProgramTest, IgnoredCtrlZStaysIgnored) {
+  struct Case {
+    const char* what;
+    std::string start;  // the shell's words before it starts the run
+    bool ignored;
+  } cases[] = {
+      {"ignored", "trap '' TSTP; ", true},
+      {"at its default", "", false},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFakeTape(
+        "sed -n 's/^SigIgn:\t//p' /proc/$$/status > ignored;"
+        " printf 'Error 45: Volume not found.\\r\\n'");
+    ChildOptions options;
+    options.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "NO_COLOR="};
+    ChildResult run =
+        RunChild({BinDir() + "/pty_run", "25", "80", "/bin/sh", "-c",
+                  c.start + "exec \"$0\" t", BinDir() + "/kestrix"},
+                 InScratch(scratch, options));
+    EXPECT_EQ(run.status, 0) << c.what;
+    TerminalGrid grid(25, 80);
+    grid.Feed(run.out);
+    EXPECT_EQ(grid.Row(7), StatusRow(1, "End of Tape...")) << c.what;
+    unsigned long mask = std::stoul(ReadFile("ignored"), nullptr, 16);
+    EXPECT_EQ((mask >> (SIGTSTP - 1)) & 1, c.ignored ? 1u : 0u) << c.what;
+    EXPECT_EQ((mask >> (SIGWINCH - 1)) & 1, 0u) << c.what;
+    EXPECT_EQ((mask >> (SIGCONT - 1)) & 1, 0u) << c.what;
+    fs::remove("ignored");
+    EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}))
+        << c.what;
+  }
+}
 #endif
 
 // The fake tape program's steps for a first volume of one file, and what
