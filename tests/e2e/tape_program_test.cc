@@ -254,6 +254,8 @@ TEST(TapeProgramTest, ProcessLimitIsTheSystemsWords) {
   ScratchDir scratch;
   chmod(scratch.path().c_str(), 0777);
   ChildOptions options;
+  // The leak check of a sanitizer build needs a thread the limit refuses.
+  options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
   options.before_exec = [] {
     // The limit does not hold for root: the run is a user's.
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
