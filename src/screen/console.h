@@ -26,6 +26,10 @@ class Console {
   // terminal goes back to the modes the user had until Reclaim.
   virtual void Lend() {}
   virtual void Reclaim() {}
+  // The program the terminal is lent to has stopped in the user's job: the
+  // run stops with it, the terminal given back as for Ctrl-Z, and this
+  // returns once the run is continued, with everything to be drawn anew.
+  virtual void StopWithProgram() {}
   // Last call: shows the final screen and gives the terminal back. False
   // when that output could not be written.
   virtual bool Close(const Screen& screen) = 0;

@@ -52,25 +52,38 @@ void GiveTerminalBack() {
   (void)ignored;
 }
 
+// Stops the run by `stop_signal`, the terminal given back first; once
+// continued, takes the terminal again and has everything drawn anew.
+// Async-signal-safe.
+void StopGivingTheTerminalBack(int stop_signal) {
+  GiveTerminalBack();
+  raise(stop_signal);
+  if (saved_terminal.fd >= 0) {
+    tcsetattr(saved_terminal.fd, TCSANOW,
+              terminal_lent ? &saved_terminal.modes : &saved_terminal.running);
+  }
+  redraw_after_stop = 1;
+}
+
 void OnStop(int) {
   int saved_errno = errno;
-  GiveTerminalBack();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  // Continued: take the terminal again and draw everything anew.
+  StopGivingTheTerminalBack(SIGTSTP);
   struct sigaction action {};
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
-  tcsetattr(saved_terminal.fd, TCSANOW,
-            terminal_lent ? &saved_terminal.modes : &saved_terminal.running);
-  redraw_after_stop = 1;
   errno = saved_errno;
 }
+
+// The tape program stopped in the user's job: the run stops with it by
+// SIGSTOP, which neither a Ctrl-Z the user ignores nor a job the shell has
+// left can turn away, so the run never waits on a program that waits.
+void StopWithTheTapeProgram() { StopGivingTheTerminalBack(SIGSTOP); }
 
 void OnResize(int) { resized = 1; }
 void OnContinue(int) { continued = 1; }
@@ -126,13 +139,32 @@ void TerminalSize(int& rows, int& columns) {
   columns = size.ws_col;
 }
 
-void Catch(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
-}
+// A signal caught for the terminal's sake, unless the user started the
+// program with it ignored; what was there is given back exactly.
+class CaughtSignal {
+ public:
+  void Catch(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    if (sigaction(signal, nullptr, &before_) != 0 ||
+        before_.sa_handler == SIG_IGN) {
+      return;
+    }
+    sigaction(signal, &action, nullptr);
+    signal_ = signal;
+  }
+  void GiveBack() {
+    if (signal_ == 0) return;
+    sigaction(signal_, &before_, nullptr);
+    signal_ = 0;
+  }
+
+ private:
+  int signal_ = 0;  // 0 when not caught
+  struct sigaction before_ {};
+};
 
 class TerminalConsole : public Console {
  public:
@@ -147,13 +179,10 @@ class TerminalConsole : public Console {
       std::atomic_signal_fence(std::memory_order_release);
       saved_terminal.fd = fd;
       tcsetattr(fd, TCSANOW, &saved_terminal.running);
-      struct sigaction action {};
-      action.sa_handler = OnStop;
-      sigemptyset(&action.sa_mask);
-      sigaction(SIGTSTP, &action, nullptr);
+      stop_.Catch(SIGTSTP, OnStop, 0);
     }
-    Catch(SIGWINCH, OnResize);
-    Catch(SIGCONT, OnContinue);
+    resize_.Catch(SIGWINCH, OnResize, SA_RESTART);
+    continue_.Catch(SIGCONT, OnContinue, SA_RESTART);
     int rows, columns;
     TerminalSize(rows, columns);
     painter_.Resize(rows, columns);
@@ -220,6 +249,8 @@ class TerminalConsole : public Console {
     }
   }
 
+  void StopWithProgram() override { StopWithTheTapeProgram(); }
+
   bool Close(const Screen& screen) override {
     Present(screen);
     bool written = Write(painter_.PlaceCursor(screen) + kGiveBack);
@@ -236,11 +267,11 @@ class TerminalConsole : public Console {
     }
     if (saved_terminal.fd >= 0) {
       tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
-      signal(SIGTSTP, SIG_DFL);
+      stop_.GiveBack();
       saved_terminal.fd = -1;
     }
-    signal(SIGWINCH, SIG_DFL);
-    signal(SIGCONT, SIG_DFL);
+    resize_.GiveBack();
+    continue_.GiveBack();
   }
 
   // False only when the terminal refused the bytes; once it has gone
@@ -253,6 +284,7 @@ class TerminalConsole : public Console {
   }
 
   AnsiPainter painter_;
+  CaughtSignal stop_, resize_, continue_;
   const Screen* last_screen_ = nullptr;
   bool gone_ = false;
   bool given_back_ = false;  // the colours reset and the cursor shown
@@ -285,6 +317,7 @@ class TranscriptConsole : public Console {
     WaitTicks(ticks, [] {});
   }
   void Overwritten() override {}
+  void StopWithProgram() override { StopWithTheTapeProgram(); }
   bool Close(const Screen& screen) override {
     std::string text = ascii_ ? AsciiTranscript(screen) : screen.Dump();
     return WriteAll(STDOUT_FILENO, text) != Written::kFailed;

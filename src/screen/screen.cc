@@ -124,6 +124,8 @@ void Screen::LendConsole() { console_.Lend(); }
 
 void Screen::ReclaimConsole() { console_.Reclaim(); }
 
+void Screen::StopWithProgram() { console_.StopWithProgram(); }
+
 void Screen::ShowProgramOutput(std::string_view bytes) {
   constexpr char kBellChar = 7, kBackspace = 8, kTab = 9, kLineFeed = 10,
                  kCarriageReturn = 13;

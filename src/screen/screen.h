@@ -51,6 +51,9 @@ class Screen {
   // The terminal in the user's own modes while another program runs.
   void LendConsole();
   void ReclaimConsole();
+  // The program the terminal is lent to has stopped: the run stops with it
+  // until continued (on POSIX; nothing elsewhere).
+  void StopWithProgram();
 
   // What another program writes to the console, shown the way the original
   // console shows it: each character at the cursor into its cell, keeping

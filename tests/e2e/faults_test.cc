@@ -119,7 +119,7 @@ TEST(FaultsTest, FilesThatCannotBeFinishedGive255) {
   // A long tape argument makes the records longer than the listing lines,
   // so that the catalogue reaches the limit while the listings stay under
   // it; the second volume's listing goes past it, which stops the tape
-  // program and the run with error 57.
+  // program and the run with error 61.
   const std::string tape_arg = "t" + std::string(99, 'x');
   std::string image = Tape(1, 8);
   image += "VOLUME\nTITLE Big\n";
@@ -146,7 +146,7 @@ TEST(FaultsTest, FilesThatCannotBeFinishedGive255) {
   EXPECT_EQ(run.err, "kestrix: could not finish writing the output files\n");
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[8], "Error # 57  Occurred at line  150");
+  EXPECT_EQ(rows[8], "Error # 61  Occurred at line  150");
   Files left = Left(scratch);
   EXPECT_EQ(left["TXXXXXXX.FIL"], full["TXXXXXXX.FIL"].substr(0, 1024));
   EXPECT_EQ(left["TXXXXXXX.HED"], full["TXXXXXXX.HED"]);
