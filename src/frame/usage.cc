@@ -21,11 +21,13 @@ constexpr std::string_view kHelp =
     "  --help     show this text (also -h, -?, /?)\n"
     "  --version  show the version\n";
 
-constexpr std::size_t kMaxLineColumns = 79;
-
 constexpr std::string_view kVersion =
     "kestrix 1.1a\n"
     "Catalogues a Colorado Tape Backup tape into delimited files.\n";
+
+// The widest line for standard error: it goes on the row below the final
+// screen, and one of 80 would wrap and scroll the screen up.
+constexpr std::size_t kMaxLineColumns = 79;
 
 }  // namespace
 
