@@ -12,6 +12,7 @@
 #include "runtime/directory_case.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
+#include "runtime/locale_text.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -159,7 +160,8 @@ bool IsDirectory(const std::string& path) {
 FileStatus SystemFormOfName(std::string_view name, std::string& path) {
   // There are no drives here.
   if (name.size() >= 2 && name[1] == ':') return {kDeviceUnavailable, 0};
-  std::string out(name);
+  // The name as the user typed it, in the locale's encoding.
+  std::string out = InLocale(name);
   for (char& c : out) {
     if (c == '\\') c = '/';
   }
