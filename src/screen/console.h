@@ -14,6 +14,10 @@ class Console {
   virtual ~Console() = default;
   // Brings what the user sees up to date with the screen.
   virtual void Present(const Screen& screen) = 0;
+  // Draws anew at once when the terminal was resized, or the program
+  // continued after a stop, since the last drawing; otherwise nothing. Cheap
+  // enough for a long task to call between pieces of its work.
+  virtual void Refresh(const Screen& /*screen*/) {}
   virtual void Bell() = 0;
   // Starts a tone and returns at once.
   virtual void Tone(int frequency, int ticks) = 0;

@@ -42,13 +42,28 @@ volatile sig_atomic_t continued = 0;
 // after a stop and continue.
 volatile sig_atomic_t terminal_lent = 0;
 
-constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h";
+// The colours reset and the cursor shown, in the terminal's own sequence;
+// set once before any signal handler can read it.
+constexpr char kResetColours[] = "\x1b[0m";
+std::array<char, 64> give_back{};
+std::size_t give_back_size = 0;
+
+void SetGiveBack(std::string_view show_cursor) {
+  std::string bytes = kResetColours;
+  if (bytes.size() + show_cursor.size() <= give_back.size()) {
+    bytes += show_cursor;
+  }
+  bytes.copy(give_back.data(), bytes.size());
+  give_back_size = bytes.size();
+}
+
+std::string_view GiveBackBytes() { return {give_back.data(), give_back_size}; }
 
 // Async-signal-safe: used by the handlers.
 void GiveTerminalBack() {
   if (saved_terminal.fd < 0) return;
   tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
-  ssize_t ignored = write(STDOUT_FILENO, kGiveBack, sizeof kGiveBack - 1);
+  ssize_t ignored = write(STDOUT_FILENO, give_back.data(), give_back_size);
   (void)ignored;
 }
 
@@ -166,9 +181,30 @@ class CaughtSignal {
   struct sigaction before_ {};
 };
 
+// The bell, and the tone as a bell that holds the next one back while it
+// would still be sounding.
+class Ringer {
+ public:
+  // The bytes to write for the bell now, once a sounding tone has ended.
+  std::string_view Bell() {
+    double left = tone_ends_ - Now();
+    if (left > 0) poll(nullptr, 0, static_cast<int>(left * 1000) + 1);
+    return "\a";
+  }
+  std::string_view Tone(int ticks) {
+    tone_ends_ = Now() + ticks / kTicksPerSecond;
+    return "\a";
+  }
+
+ private:
+  double tone_ends_ = 0;
+};
+
 class TerminalConsole : public Console {
  public:
-  explicit TerminalConsole(PaintStyle style) : painter_(style) {
+  explicit TerminalConsole(PaintStyle style)
+      : painter_(style), show_cursor_(style.show_cursor) {
+    SetGiveBack(show_cursor_);
     int fd = isatty(STDIN_FILENO) ? STDIN_FILENO : STDOUT_FILENO;
     if (tcgetattr(fd, &saved_terminal.modes) == 0) {
       saved_terminal.running = saved_terminal.modes;
@@ -211,19 +247,27 @@ class TerminalConsole : public Console {
       TerminalSize(rows, columns);
       painter_.Resize(rows, columns);
     }
-    Write(painter_.Paint(screen));
+    std::string bytes = painter_.Paint(screen);
+    // While the tape program runs, the user types where its messages left
+    // the cursor: the terminal's cursor is shown there, also after a
+    // drawing of the whole screen.
+    if (terminal_lent) {
+      std::string cursor = painter_.PlaceCursor(screen);
+      if (!bytes.empty() || cursor != cursor_shown_at_) {
+        bytes += cursor + show_cursor_;
+        cursor_shown_at_ = cursor;
+      }
+    }
+    Write(bytes);
   }
 
-  void Bell() override {
-    double left = tone_ends_ - Now();
-    if (left > 0) poll(nullptr, 0, static_cast<int>(left * 1000) + 1);
-    Write("\a");
+  void Refresh(const Screen& screen) override {
+    if (resized || continued || redraw_after_stop) Present(screen);
   }
 
-  void Tone(int, int ticks) override {
-    Write("\a");
-    tone_ends_ = Now() + ticks / kTicksPerSecond;
-  }
+  void Bell() override { Write(ringer_.Bell()); }
+
+  void Tone(int, int ticks) override { Write(ringer_.Tone(ticks)); }
 
   void Wait(int ticks) override {
     WaitTicks(ticks, [this] {
@@ -237,9 +281,11 @@ class TerminalConsole : public Console {
 
   void Lend() override {
     terminal_lent = 1;
+    cursor_shown_at_.clear();
     if (saved_terminal.fd >= 0) {
       tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
     }
+    if (last_screen_) Present(*last_screen_);
   }
 
   void Reclaim() override {
@@ -253,7 +299,12 @@ class TerminalConsole : public Console {
 
   bool Close(const Screen& screen) override {
     Present(screen);
-    bool written = Write(painter_.PlaceCursor(screen) + kGiveBack);
+    std::string bytes = painter_.PlaceCursor(screen);
+    bytes += GiveBackBytes();
+    // On a terminal too short for the whole screen the cursor's row is
+    // a drawn one: the shell's prompt gets a line of its own below it.
+    if (painter_.VisibleRows() < kRows) bytes += "\r\n";
+    bool written = Write(bytes);
     given_back_ = true;
     GiveBack();
     return written;
@@ -262,7 +313,7 @@ class TerminalConsole : public Console {
  private:
   void GiveBack() {
     if (!given_back_) {
-      Write(kGiveBack);
+      Write(GiveBackBytes());
       given_back_ = true;
     }
     if (saved_terminal.fd >= 0) {
@@ -288,7 +339,10 @@ class TerminalConsole : public Console {
   const Screen* last_screen_ = nullptr;
   bool gone_ = false;
   bool given_back_ = false;  // the colours reset and the cursor shown
-  double tone_ends_ = 0;
+  std::string show_cursor_;
+  // Where the cursor was last shown while the terminal is lent.
+  std::string cursor_shown_at_;
+  Ringer ringer_;
 };
 
 // The final screen as 25 lines of text, in ASCII for a terminal whose
@@ -307,12 +361,18 @@ std::string AsciiTranscript(const Screen& screen) {
   return out;
 }
 
+// `rings` for a terminal on standard output: the bell and the tone still
+// reach it as the bell character.
 class TranscriptConsole : public Console {
  public:
-  explicit TranscriptConsole(bool ascii) : ascii_(ascii) {}
+  TranscriptConsole(bool ascii, bool rings) : ascii_(ascii), rings_(rings) {}
   void Present(const Screen&) override {}
-  void Bell() override {}
-  void Tone(int, int) override {}
+  void Bell() override {
+    if (rings_) WriteAll(STDOUT_FILENO, ringer_.Bell());
+  }
+  void Tone(int, int ticks) override {
+    if (rings_) WriteAll(STDOUT_FILENO, ringer_.Tone(ticks));
+  }
   void Wait(int ticks) override {
     WaitTicks(ticks, [] {});
   }
@@ -325,19 +385,26 @@ class TranscriptConsole : public Console {
 
  private:
   bool ascii_;
+  bool rings_;
+  Ringer ringer_;
 };
 
 }  // namespace
 
 std::unique_ptr<Console> OpenConsole() {
-  if (!isatty(STDOUT_FILENO)) return std::make_unique<TranscriptConsole>(false);
+  if (!isatty(STDOUT_FILENO)) {
+    return std::make_unique<TranscriptConsole>(false, false);
+  }
   TerminalAbilities abilities = AbilitiesOfTerminal();
   // On a terminal the text is shown in its own character set.
   if (!abilities.addressable) {
-    return std::make_unique<TranscriptConsole>(!abilities.utf8);
+    return std::make_unique<TranscriptConsole>(!abilities.utf8, true);
   }
   return std::make_unique<TerminalConsole>(
-      PaintStyle{.colour = abilities.colour, .utf8 = abilities.utf8});
+      PaintStyle{.colour = abilities.colour,
+                 .utf8 = abilities.utf8,
+                 .hide_cursor = abilities.hide_cursor,
+                 .show_cursor = abilities.show_cursor});
 }
 
 void GiveTerminalBackAtOnce() { GiveTerminalBack(); }

@@ -115,6 +115,8 @@ void Screen::Wait(int seconds) {
 
 void Screen::Present() { console_.Present(*this); }
 
+void Screen::Refresh() { console_.Refresh(*this); }
+
 void Screen::Redraw() {
   console_.Overwritten();
   Present();

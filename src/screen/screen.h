@@ -46,6 +46,8 @@ class Screen {
   void Wait(int seconds);
   // Shows the user the screen as it stands.
   void Present();
+  // Answers a resize, or a continue after a stop, at once; cheap otherwise.
+  void Refresh();
   // Another program had the terminal: what the user sees may be anything.
   void Redraw();
   // The terminal in the user's own modes while another program runs.

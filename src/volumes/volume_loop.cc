@@ -66,6 +66,26 @@ class TapeProgramScreen : public TapeProgramWatcher {
   Screen& screen_;
 };
 
+// While a listing is converted, which can take seconds: a resize, or a
+// continue after a stop, is answered at each refill of the input buffer
+// instead of when the volume ends.
+class RefreshBetweenBuffers : public FillWatcher {
+ public:
+  RefreshBetweenBuffers(FileChannel& listing, Screen& screen)
+      : listing_(listing), screen_(screen) {
+    listing_.WatchFills(this);
+  }
+  ~RefreshBetweenBuffers() { listing_.WatchFills(nullptr); }
+  RefreshBetweenBuffers(const RefreshBetweenBuffers&) = delete;
+  RefreshBetweenBuffers& operator=(const RefreshBetweenBuffers&) = delete;
+
+  void AfterFill() override { screen_.Refresh(); }
+
+ private:
+  FileChannel& listing_;
+  Screen& screen_;
+};
+
 class VolumeLoop : private ListingObserver {
  public:
   VolumeLoop(const VolumeSettings& settings,
@@ -103,6 +123,7 @@ void VolumeLoop::Run() {
   SetGroup(kGroupOpenOutputs);
   writer_.OpenOutputs();
   FileChannel& listing = channels_[kListingChannel];
+  RefreshBetweenBuffers refresh(listing, screen_);
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
