@@ -52,6 +52,7 @@ void FileChannel::Fill() {
   begin_ = 0;
   end_ = got;
   ++fills_;
+  if (fill_watcher_ != nullptr) fill_watcher_->AfterFill();
 }
 
 void FileChannel::Write(std::string_view text) {

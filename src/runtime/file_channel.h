@@ -19,6 +19,16 @@ inline constexpr std::size_t kOutputBufferSize = 512;
 inline constexpr std::size_t kOutputSpace = 4096;
 inline constexpr std::size_t kInputBufferSize = 64 * 1024;
 
+// Told each time an input channel has read the next buffer full, so a
+// long conversion can attend to other things between buffers.
+class FillWatcher {
+ public:
+  virtual void AfterFill() = 0;
+
+ protected:
+  ~FillWatcher() = default;
+};
+
 class FileChannel {
  public:
   FileChannel() = default;
@@ -47,6 +57,8 @@ class FileChannel {
   // the channel has read: a note on the buffered bytes holds while this
   // stays the same.
   std::size_t Fills() const { return fills_; }
+  // Null for none; the watcher outlives the watching.
+  void WatchFills(FillWatcher* watcher) { fill_watcher_ = watcher; }
 
   // Output: appends to the buffer, written out each time it fills. A write
   // that fails (a full disk is error 61) cuts the file back to the end of
@@ -86,6 +98,7 @@ class FileChannel {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t fills_ = 0;
+  FillWatcher* fill_watcher_ = nullptr;
   // Never holds a full block between calls; the space past the block is
   // for records built in place.
   std::array<char, kOutputBufferSize + kOutputSpace> output_buffer_{};

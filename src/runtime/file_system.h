@@ -23,16 +23,16 @@ struct FileStatus {
 };
 
 enum class OpenFor {
-  kInput,   // an existing file
+  kInput,   // an existing file; a directory is error 75
   kOutput,  // created, or emptied when it exists
   // The same, but locked first, for as long as it stays open; when another
   // process holds the lock the file is left as it is (error 70).
   kLockedOutput,
 };
 
-// Anything but a regular file in the last place of the name (a directory,
-// a link, a FIFO, a device) is in the way: error 75, found without waiting
-// and left untouched. Never takes a terminal as the controlling one, and
+// A link in the last place of the name is in the way (error 75), and so
+// for output is anything else but a regular file (a directory, a FIFO, a
+// device): found without waiting, and left untouched. Never takes a terminal as the controlling one, and
 // the file stays closed to the programs the run starts. An open cut short
 // by an interrupt throws Interrupted.
 FileStatus OpenSystemFile(const std::string& path, OpenFor how,

@@ -12,6 +12,7 @@
 #include "runtime/directory_case.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
+#include "runtime/locale_text.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -80,11 +81,23 @@ int ErrorForSystemError(int system_error, std::string_view name) {
 FileStatus OpenSystemFile(const std::string& path, OpenFor how,
                           FileHandle& file) {
   file = kNoFile;
+  if (how == OpenFor::kInput) {
+    // What the tape program left is read as it is, a pipe it feeds
+    // included.
+    int fd = Open(path, O_RDONLY);
+    if (fd < 0) return Failure(errno, path);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      close(fd);
+      return Failure(EISDIR, path);
+    }
+    file = fd;
+    return {};
+  }
   // Opened without blocking and without emptying it, so that a FIFO or a
   // device in the way can neither hang the run nor be written to; a
   // regular file is then emptied, and blocks again as files do.
-  int flags = how == OpenFor::kInput ? O_RDONLY : O_WRONLY | O_CREAT;
-  int fd = Open(path, flags | O_NONBLOCK);
+  int fd = Open(path, O_WRONLY | O_CREAT | O_NONBLOCK);
   if (fd < 0) {
     // A FIFO nobody reads, or a device with nothing behind it.
     if (errno == ENXIO) return {kPathFileAccessError, 0};
@@ -113,8 +126,7 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
   // everything written since going to the disk, tens of milliseconds for a
   // large catalogue, which a new file need not wait for.
   int status = fcntl(fd, F_GETFL);
-  if (locked != 0 ||
-      (how != OpenFor::kInput && info.st_size > 0 && ftruncate(fd, 0) != 0) ||
+  if (locked != 0 || (info.st_size > 0 && ftruncate(fd, 0) != 0) ||
       status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     int failure = errno;
     close(fd);
@@ -180,7 +192,8 @@ bool IsDirectory(const std::string& path) {
 FileStatus SystemFormOfName(std::string_view name, std::string& path) {
   // There are no drives here.
   if (name.size() >= 2 && name[1] == ':') return {kDeviceUnavailable, 0};
-  std::string out(name);
+  // The name as the user typed it, in the locale's encoding.
+  std::string out = InLocale(name);
   for (char& c : out) {
     if (c == '\\') c = '/';
   }

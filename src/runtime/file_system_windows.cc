@@ -88,9 +88,9 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
   HANDLE handle = CreateFileW(name.c_str(), access, share, &security,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastFailure();
-  // A device or a pipe where a run's file must go is in the way, as a
+  // A device or a pipe where an output must go is in the way, as a
   // directory is.
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
+  if (how != OpenFor::kInput && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
     return {kPathFileAccessError, 0};
   }

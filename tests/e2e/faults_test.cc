@@ -336,22 +336,6 @@ TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
   }
 }
 
-// A tape program that leaves a FIFO in place of its listing: opening it
-// to read would wait for a writer that never comes. It is in the way.
-TEST(FaultsTest, ListingReplacedByAFifoIsInTheWay) {
-  ScratchDir scratch;
-  WriteFakeTape("rm -f T.1; mkfifo T.1");
-  ChildResult run = RunChild({BinDir() + "/kestrix", "t"}, InScratch(scratch));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "kestrix: T.1: error 75 (Path/File access error) at line 200\n");
-  EXPECT_EQ(ScreenRows(run.out),
-            RunScreen({" Working on Volume 1",
-                       "Error # 75  Occurred at line  200"}));
-  EXPECT_EQ(FilesLeft(scratch),
-            (Files{{"T.FIL", ""}, {"T.HED", ""}, {"T.1", "<fifo>"}}));
-}
-
 TEST(FaultsTest, NoFileHandleLeftIsError67) {
 #if KESTRIX_ADDRESS_SANITIZER
   GTEST_SKIP() << "the sanitizer runtime itself needs file handles";
