@@ -66,6 +66,10 @@ int Finish(Screen& screen, FileChannels& channels, Console& console,
   }
   bool shown = console.Close(screen);
   if (closed && shown) return status;
+  // A failure reported on the screen is the run's result: one more in
+  // closing the files changes neither the status nor the line that says
+  // why (more lines would scroll the final screen).
+  if (shown && status == kExitError) return status;
   std::fputs(closed ? "kestrix: could not write the final screen\n"
                     : "kestrix: could not finish writing the output files\n",
              stderr);

@@ -14,6 +14,8 @@ class Console;
 inline constexpr int kExitNormal = 0;
 inline constexpr int kExitError = 1;  // reported by the error trap
 inline constexpr int kExitUsage = 2;  // usage or tape-name message
+// The files or the final screen could not be written out at the end of a
+// run that reported no failure.
 inline constexpr int kExitFinishFailed = 255;
 
 // Runs on the command tail and returns the exit status; an interrupt gives
