@@ -1,5 +1,12 @@
 #include "captured_listings.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +28,34 @@ std::string Upper(std::string text) {
 std::string NameOf(const fs::path& path) {
   std::u8string name = path.filename().u8string();
   return std::string(name.begin(), name.end());
+}
+
+// Whether the listing is the very file the listing goes to: a run of the
+// catalogue program named as the listings, in their own directory, has
+// its shell or itself empty the listing before it can be read.
+bool IsTheOutput(const fs::path& listing, std::FILE* out) {
+#ifdef _WIN32
+  BY_HANDLE_FILE_INFORMATION of_listing, of_out;
+  HANDLE file =
+      CreateFileW(listing.c_str(), 0,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, &of_listing) != 0;
+  CloseHandle(file);
+  HANDLE output = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(out)));
+  return known && output != INVALID_HANDLE_VALUE &&
+         GetFileInformationByHandle(output, &of_out) != 0 &&
+         of_listing.dwVolumeSerialNumber == of_out.dwVolumeSerialNumber &&
+         of_listing.nFileIndexHigh == of_out.nFileIndexHigh &&
+         of_listing.nFileIndexLow == of_out.nFileIndexLow;
+#else
+  struct stat of_listing, of_out;
+  return stat(listing.c_str(), &of_listing) == 0 &&
+         fstat(fileno(out), &of_out) == 0 &&
+         of_listing.st_dev == of_out.st_dev &&
+         of_listing.st_ino == of_out.st_ino;
+#endif
 }
 
 }  // namespace
@@ -91,6 +126,12 @@ ListResult ListCapturedVolume(const std::string& directory, int volume,
                              : "Error 45: Volume not found.\r\n",
                out);
     return ListResult::kListed;
+  }
+  if (IsTheOutput(listing, out)) {
+    error = "the listing " + directory + "/" + names_of_volume +
+            " is being written over by this listing: catalogue the listings "
+            "from another directory or under another name";
+    return ListResult::kNoTape;
   }
 #ifdef _WIN32
   std::FILE* in = _wfopen(listing.c_str(), L"rb");

@@ -255,6 +255,30 @@ TEST(TapeStandInTest, TwoListingsOfOneVolumeAreNoTape) {
 }
 #endif
 
+// A listing written into the very file that holds it (a run named as the
+// listings, in their directory) is emptied before it can be read: no
+// tape, so that the run stops there and goes on to empty no other.
+TEST(TapeStandInTest, ListingIntoItselfIsNoTape) {
+  ScratchDir scratch;
+  WriteFile("T.1", "one\r\n");
+  WriteFile("T.2", "two\r\n");
+#ifdef _WIN32
+  std::vector<std::string> shell = {"cmd", "/c",
+                                    "Tape Search *.* /p /s /v=1 > T.1"};
+#else
+  std::vector<std::string> shell = {"sh", "-c",
+                                    "Tape Search '*.*' /p /s /v=1 > T.1"};
+#endif
+  ChildResult run = RunChild(shell, ChildOptions{{"TAPE=."}, "", nullptr, ""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "\r\nTape: the listing ./T.1 is being written over by this "
+            "listing: catalogue the listings from another directory or under "
+            "another name\r\n");
+  EXPECT_EQ(ReadFile("T.1"), "");
+  EXPECT_EQ(ReadFile("T.2"), "two\r\n");
+}
+
 // The listings a run with /K keeps, catalogued again from a directory
 // under another tape name, give the same records.
 TEST(TapeStandInTest, KeptListingsCatalogueAsTheTape) {
