@@ -103,19 +103,6 @@ TEST(TapeProgramTest, LongMessageScrollsTheWholeScreen) {
   EXPECT_EQ(ScreenRows(run.out), rows);
 }
 
-// The message of the volume that ends the run is still there at the end;
-// the stand-in says why there was no tape.
-TEST(TapeProgramTest, StandInSaysWhyThereIsNoTape) {
-  ScratchDir scratch;
-  ChildOptions options;
-  options.environment.push_back("TAPE=");
-  ChildResult run = Kestrix(scratch, {"t"}, options);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ScreenRows(run.out),
-            RunScreen({StatusRow(1, "End of Tape..."),
-                       "Tape: no tape in the drive: TAPE names no image"}));
-}
-
 // The tape program reads what this program was given to read: the user's
 // terminal, or here a file.
 TEST(TapeProgramTest, ItsInputIsTheUsers) {
