@@ -103,6 +103,26 @@ TEST(TapeProgramTest, LongMessageScrollsTheWholeScreen) {
   EXPECT_EQ(ScreenRows(run.out), rows);
 }
 
+// With no tape in the drive the stand-in says why on the screen and fails:
+// the run stops at the first volume instead of asking for every other one,
+// and leaves the empty listing for the user to see.
+TEST(TapeProgramTest, StandInWithNoTapeStopsTheRun) {
+  ScratchDir scratch;
+  ChildOptions options;
+  options.environment.push_back("TAPE=");
+  ChildResult run = Kestrix(scratch, {"t"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(ScreenRows(run.out),
+            RunScreen({" Working on Volume 1",
+                       "Tape: no tape in the drive: TAPE names no image", "",
+                       "Error # 57  Occurred at line  150"}));
+  EXPECT_EQ(run.err,
+            WithSystemLineEnds("kestrix: T: Tape ended with status 2 on "
+                               "volume 1 (error 57 at line 150)\n"));
+  EXPECT_EQ(FilesLeft(scratch),
+            (Files{{"T.FIL", ""}, {"T.HED", ""}, {"T.1", ""}}));
+}
+
 // The tape program reads what this program was given to read: the user's
 // terminal, or here a file.
 TEST(TapeProgramTest, ItsInputIsTheUsers) {
