@@ -20,7 +20,7 @@ constexpr std::string_view kHelp =
     "  --version  show the version\n";
 
 constexpr std::string_view kVersion =
-    "kestrix 1.1a\n"
+    "kestrix " KESTRIX_VERSION "\n"
     "Catalogues a Colorado Tape Backup tape into delimited files.\n";
 
 }  // namespace

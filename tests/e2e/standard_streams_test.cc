@@ -70,7 +70,7 @@ TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
        "  --help     show this text\n"
        "  --version  show the version\n"},
       {"--version",
-       "kestrix 1.1a\n"
+       "kestrix " KESTRIX_VERSION "\n"
        "Catalogues a Colorado Tape Backup tape into delimited files.\n"},
   };
   for (const Case& c : cases) {
