@@ -20,6 +20,8 @@ foreach(page kestrix Tape)
 endforeach()
 add_custom_target(text_pages ALL DEPENDS ${text_pages})
 
+# The other text files with CR LF line ends (configure_file would replace
+# an @NAME@ or a #cmakedefine line in them; none has one).
 set(zip_texts ${CMAKE_BINARY_DIR}/zip-texts)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in
   ${zip_texts}/README.txt @ONLY NEWLINE_STYLE CRLF)
