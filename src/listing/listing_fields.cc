@@ -15,15 +15,18 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Both marks begin "Error ". Listings are written in capitals, so the
 // line is searched for the "r" after its "E": in most lines there is none.
+// The continuation is tested first, so it wins on a line holding both,
+// wherever each stands.
 LineKind ErrorMarkKind(std::string_view line) {
+  LineKind kind = LineKind::kOther;
   for (std::size_t r = line.find('r', 1); r != line.npos;
        r = line.find('r', r + 1)) {
     std::string_view rest = line.substr(r - 1);
     if (!rest.starts_with(kErrorPrefix)) continue;
     if (rest.starts_with(kContinuationMark)) return LineKind::kContinuation;
-    if (rest.starts_with(kEndOfTapeMark)) return LineKind::kEndOfTape;
+    if (rest.starts_with(kEndOfTapeMark)) kind = LineKind::kEndOfTape;
   }
-  return LineKind::kOther;
+  return kind;
 }
 
 // Everything from column c; empty when the line ends before it.
