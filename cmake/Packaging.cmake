@@ -6,14 +6,16 @@ include(GNUInstallDirs)
 
 # Manual pages and the changelog are installed compressed, without a time
 # stamp in the gzip header, so that the package is the same on every build.
+# The manual pages' title line takes this project's version.
 set(compressed_dir ${CMAKE_BINARY_DIR}/compressed)
 set(compressed_files)
 foreach(source man/kestrix.1 man/Tape.1 packaging/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(
     OUTPUT ${compressed_dir}/${name}.gz
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/${source}
-            ${compressed_dir}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${compressed_dir}
+    COMMAND sed "1s/^\\(\\.TH .* \"kestrix \\)[^\"]*\"/\\1${PROJECT_VERSION}\"/"
+            ${PROJECT_SOURCE_DIR}/${source} > ${compressed_dir}/${name}
     COMMAND gzip -9nf ${compressed_dir}/${name}
     DEPENDS ${PROJECT_SOURCE_DIR}/${source}
     VERBATIM)
@@ -32,6 +34,9 @@ function(install_package_files component package program page)
     COMPONENT ${component})
 endfunction()
 install_package_files(program kestrix kestrix kestrix.1)
+# The SQLite schema for a shelf of tapes' /C catalogues.
+install(FILES ${PROJECT_SOURCE_DIR}/share/catalogue.sql
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/kestrix COMPONENT program)
 install_package_files(standin kestrix-tape-standin Tape Tape.1)
 
 set(CPACK_PACKAGE_VENDOR "Kestrix developers")
@@ -42,6 +47,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/PackageChecks.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/PackageDepends.cmake)
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME kestrix)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SUGGESTS kestrix-tape-standin)

@@ -20,7 +20,13 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # The tests run under Wine through scripts/wine-run, which keeps Wine's
 # start from failing now and then under the kernel's randomised layout.
+# Wine's prefix (its C: drive and registry) is the build tree's own,
+# whatever WINEPREFIX says, so that neither building nor testing writes
+# into the user's ~/.wine.
 find_program(KESTRIX_WINE wine)
 if(KESTRIX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
+  set(KESTRIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env
+    WINEPREFIX=${KESTRIX_WINE_PREFIX}
+    ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 endif()

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs into a scratch prefix and packages with cpack: the manual pages
 # render without warnings; the install and the two packages hold exactly
-# their files, the kestrix package without the stand-in Tape; lintian (where
-# it is installed) finds no error and no warning in either package; and the
-# installed and the packaged kestrix, each with its Tape, write the same
-# catalogue of the sample tape as the build tree's.
+# their files, the kestrix package without the stand-in Tape; the package,
+# --version, the manual pages and the changelog name one version; packages
+# whose dependencies were not computed fail the step and are not left;
+# lintian (where it is installed) finds no error and no warning in either
+# package; and the installed and the packaged kestrix, each with its Tape,
+# write the same catalogue of the sample tape as the build tree's.
 # Usage: install_test.sh <build dir> <source dir>
 set -u
 build=$(cd "$1" && pwd)
@@ -16,6 +18,10 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
+# The one version, CMake's project(), as the package, --version, the
+# manual pages and the changelog give it.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
+[ -n "$version" ] || fail "no package version in CPackConfig.cmake"
 # The files (not the directories) under a directory, or in a package.
 files_under() { (cd "$1" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort); }
 files_in() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort; }
@@ -30,6 +36,7 @@ $expected"
 program_files="bin/kestrix
 share/doc/kestrix/changelog.gz
 share/doc/kestrix/copyright
+share/kestrix/catalogue.sql
 share/man/man1/kestrix.1.gz"
 standin_files="bin/Tape
 share/doc/kestrix-tape-standin/changelog.gz
@@ -48,7 +55,16 @@ expect_files "the install" "$(files_under "$prefix")" \
 for page in kestrix Tape; do
   MANWIDTH=80 man -l "$prefix/share/man/man1/$page.1.gz" 2>/dev/null |
     grep -q "^NAME" || fail "installed page $page.1.gz does not read"
+  title=$(zcat "$prefix/share/man/man1/$page.1.gz" | head -n 1)
+  case $title in
+    *" \"kestrix $version\" "*) ;;
+    *) fail "$page.1 is not of version $version: $title" ;;
+  esac
 done
+line=$("$prefix/bin/kestrix" --version | head -n 1)
+[ "$line" = "kestrix $version" ] || fail "kestrix --version: $line"
+line=$(zcat "$prefix/share/doc/kestrix/changelog.gz" | head -n 1)
+[ "${line%%)*}" = "kestrix ($version" ] || fail "the changelog's last entry: $line"
 
 catalogue() {
   local bin=$1 dir=$2
@@ -68,8 +84,15 @@ same_catalogue "installed" "$work/installed"
 
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null 2>&1) ||
   fail "cpack"
+# Packages made without their dependencies fail the step and are not left.
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/bare" \
+   -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF >"$work/bare.log" 2>&1) &&
+  fail "cpack made packages without dependencies"
+grep -q "made without its dependencies" "$work/bare.log" ||
+  fail "cpack without dependencies said: $(cat "$work/bare.log")"
+left=$(find "$work/bare" -maxdepth 1 -name '*.deb')
+[ -z "$left" ] || fail "packages without dependencies left: $left"
 arch=$(dpkg --print-architecture)
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 program_deb="$work/package/kestrix_${version}_${arch}.deb"
 standin_deb="$work/package/kestrix-tape-standin_${version}_${arch}.deb"
 for deb in "$program_deb" "$standin_deb"; do

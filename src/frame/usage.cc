@@ -22,7 +22,7 @@ constexpr std::string_view kHelp =
     "  --version  show the version\n";
 
 constexpr std::string_view kVersion =
-    "kestrix 1.1a\n"
+    "kestrix " KESTRIX_VERSION "\n"
     "Catalogues a Colorado Tape Backup tape into delimited files.\n";
 
 // The widest line for standard error: it goes on the row below the final

@@ -155,7 +155,8 @@ TEST(CsvReadersTest, EveryFieldReadsBackAsTheListingHeldIt) {
   EXPECT_EQ(BySqliteImport("T.FIL"), kMergedFiles);
 }
 
-// The README's example: which volume holds a file.
+// One tape's /C files imported by sqlite3 alone, without the schema:
+// which volume holds a file.
 TEST(CsvReadersTest, SqliteFindsTheVolumeOfAFile) {
   if (!Have("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
   ScratchDir scratch;

@@ -77,7 +77,7 @@ TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
       {"-?", kHelp},
       {"/?", kHelp},
       {"--version",
-       "kestrix 1.1a\n"
+       "kestrix " KESTRIX_VERSION "\n"
        "Catalogues a Colorado Tape Backup tape into delimited files.\n"},
   };
   for (const Case& c : cases) {
