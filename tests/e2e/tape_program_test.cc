@@ -260,6 +260,11 @@ TEST(TapeProgramTest, LastMessageBeforeTheEndIsShown) {
 TEST(TapeProgramTest, ProcessLimitIsTheSystemsWords) {
   ScratchDir scratch;
   chmod(scratch.path().c_str(), 0777);
+  // The program is copied where the unprivileged user may run it: the
+  // build tree may be in a directory closed to that user.
+  fs::create_directory("bin");
+  fs::copy_file(BinDir() + "/kestrix", "bin/kestrix");
+  chmod("bin", 0755);
   ChildOptions options;
   // The leak check of a sanitizer build needs a thread the limit refuses.
   options.environment = {"ASAN_OPTIONS=detect_leaks=0"};
@@ -271,7 +276,8 @@ TEST(TapeProgramTest, ProcessLimitIsTheSystemsWords) {
     rlimit limit{1, 1};
     setrlimit(RLIMIT_NPROC, &limit);
   };
-  ChildResult run = Kestrix(scratch, {"t"}, options);
+  ChildResult run =
+      RunChild({scratch.path() + "/bin/kestrix", "t"}, InScratch(scratch, options));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1",
                                             "Error # 5  Occurred at line  150"}));
