@@ -51,22 +51,6 @@ std::string Tape(int volumes, int files) {
   return image;
 }
 
-ChildResult Kestrix(const std::vector<std::string>& arguments,
-                    std::function<void()> before_exec = nullptr,
-                    const std::string& bin = BinDir()) {
-  std::vector<std::string> argv = {bin + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildOptions options;
-  options.environment.push_back("TAPE=tape.img");
-#ifdef _WIN32
-  options.path = bin;
-#else
-  options.path = bin + ":/usr/bin:/bin";
-#endif
-  options.before_exec = std::move(before_exec);
-  return RunChild(argv, options);
-}
-
 Files Left(const ScratchDir& scratch) {
   Files files = scratch.Files();
   files.erase("tape.img");
@@ -95,11 +79,11 @@ TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
   for (auto disposition : {SIG_DFL, SIG_IGN}) {
     ScratchDir scratch;
     WriteFile("tape.img", image);
-    ChildResult run = Kestrix({"t"}, [disposition] {
+    ChildResult run = Kestrix({"t"}, BeforeExec([disposition] {
       signal(SIGXFSZ, disposition);
       rlimit limit{5000, 5000};
       setrlimit(RLIMIT_FSIZE, &limit);
-    });
+    }));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
     std::vector<std::string> rows = ScreenRows(run.out);
@@ -168,10 +152,10 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
   ASSERT_LT(full["T.HED"].size(), 1536u);
   ScratchDir scratch;
   WriteFile("tape.img", image);
-  ChildResult run = Kestrix({"t"}, [] {
+  ChildResult run = Kestrix({"t"}, BeforeExec([] {
     rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
-  });
+  }));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
   std::vector<std::string> rows = ScreenRows(run.out);
@@ -342,11 +326,11 @@ TEST(FaultsTest, NoFileHandleLeftIsError67) {
 #endif
   ScratchDir scratch;
   WriteFile("tape.img", Tape(1, 1));
-  ChildResult run = Kestrix({"t"}, [] {
+  ChildResult run = Kestrix({"t"}, BeforeExec([] {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     rlimit limit{5, 5};  // standard input, output, error and the outputs
     setrlimit(RLIMIT_NOFILE, &limit);
-  });
+  }));
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
@@ -505,7 +489,10 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     WriteFile("tape.img", Tape(1, 1));
     fs::permissions(".", fs::perms(0777));
     c.prepare();
-    ChildResult run = Kestrix({"t"}, DropPrivileges, scratch.path() + "/bin");
+    ChildOptions options = BeforeExec(DropPrivileges);
+    options.environment.push_back("TAPE=tape.img");
+    options.path = scratch.path() + "/bin:/usr/bin:/bin";
+    ChildResult run = RunChild({scratch.path() + "/bin/kestrix", "t"}, options);
     if (run.status == 99) GTEST_SKIP() << "cannot drop privileges here";
     EXPECT_EQ(run.status, 1) << c.what;
     std::vector<std::string> rows = ScreenRows(run.out);

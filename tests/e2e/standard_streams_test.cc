@@ -21,6 +21,7 @@
 #include "child_process.h"
 #include "runtime/file_system.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -29,16 +30,6 @@ namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
 const char kImage[] = "VOLUME\nTITLE Only\nFILE A.TXT 10 01-01-90 01:00 AM\n";
-
-ChildResult Kestrix(const std::vector<std::string>& arguments,
-                    std::function<void()> before_exec = nullptr) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildOptions options;
-  options.environment.push_back("TAPE=tape.img");
-  options.before_exec = std::move(before_exec);
-  return RunChild(argv, options);
-}
 
 Files Left(const ScratchDir& scratch) {
   Files files = scratch.Files();
@@ -182,7 +173,7 @@ TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
     ScratchDir scratch;
     WriteFile("tape.img", kImage);
     c.prepare();
-    ChildResult run = Kestrix(c.arguments, c.before_exec);
+    ChildResult run = Kestrix(c.arguments, BeforeExec(c.before_exec));
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
     EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;

@@ -55,14 +55,6 @@ std::string Tape(const std::vector<std::string>& files) {
   return image;
 }
 
-ChildResult Kestrix(const std::vector<std::string>& arguments,
-                    ChildOptions options = {}) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  options.environment.push_back("TAPE=tape.img");
-  return RunChild(argv, options);
-}
-
 // The files a run leaves, less the tape image.
 Files Left(const ScratchDir& scratch) {
   Files files = scratch.Files();

@@ -1,8 +1,33 @@
 #include "whole_run.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace kestrix {
+
+ChildResult Kestrix(const std::vector<std::string>& arguments,
+                    ChildOptions options) {
+  std::vector<std::string> argv = {BinDir() + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  options.environment.insert(options.environment.begin(), "TAPE=tape.img");
+  return RunChild(argv, options);
+}
+
+ChildOptions BeforeExec(std::function<void()> prepare) {
+  ChildOptions options;
+  options.before_exec = std::move(prepare);
+  return options;
+}
+
+ChildResult Search(const std::string& image, int volume,
+                   const std::string& pattern,
+                   const std::string& subdirectories) {
+  ChildOptions options;
+  options.environment = {"TAPE=" + image};
+  return RunChild({"Tape", "Search", pattern, "/p", subdirectories,
+                   "/v=" + std::to_string(volume)},
+                  options);
+}
 
 const std::string kBannerRows[6] = {
     std::string(20, ' ') + " ╔═════════════════════════════════╗",
