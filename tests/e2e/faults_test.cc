@@ -36,21 +36,6 @@ using Files = std::map<std::string, std::string>;
 const std::string kOutputName =
     std::string(19, ' ') + " Illegal Output Filename!";
 
-// A tape of `volumes` volumes of `files` files each.
-std::string Tape(int volumes, int files) {
-  std::string image;
-  for (int v = 1; v <= volumes; ++v) {
-    image += "VOLUME\nINFO Set " + std::to_string(v) +
-             "\nSERIAL 12-34\nCREATED 03-10-93 06:00 AM\nTITLE Volume " +
-             std::to_string(v) + "\nDIR \\DATA\n";
-    for (int f = 1; f <= files; ++f) {
-      image += "FILE FILE" + std::to_string(f) + ".DAT " +
-               std::to_string(f * 1000) + " 03-10-93 06:00 PM\n";
-    }
-  }
-  return image;
-}
-
 Files Left(const ScratchDir& scratch) {
   Files files = scratch.Files();
   files.erase("tape.img");
@@ -72,7 +57,7 @@ Files FullRun(const std::string& image) {
 // The disk fills in the middle of a record: the catalogue is cut back to
 // the end of the last whole record, and the header file is written out.
 TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
-  std::string image = Tape(6, 40);
+  std::string image = TapeImage(6, 40);
   Files full = FullRun(image);
   ASSERT_GT(full["T.FIL"].size(), 8000u);
   // The program itself ignores the limit's signal, whatever it was given.
@@ -103,13 +88,7 @@ TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
     whole.erase(whole.rfind("\r\n") + 2);
     EXPECT_EQ(left["T.FIL"], whole);
     // Every header record of the volumes read, the failing one's included.
-    std::string header;
-    for (int v = 1; v <= volume; ++v) {
-      header += "T," + std::to_string(v) + ",Set " + std::to_string(v) +
-                ",1234,03-10-93  ,06:00,AM,,Volume " + std::to_string(v) +
-                "\r\n";
-    }
-    EXPECT_EQ(left["T.HED"], header);
+    EXPECT_EQ(left["T.HED"], TapeHeaders(volume));
     // The listing being read when the disk filled stays.
     EXPECT_EQ(left.count("T." + std::to_string(volume)), 1u);
     EXPECT_EQ(left.size(), 3u);
@@ -187,8 +166,8 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
 // whole catalogue.
 TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   // Long enough to outlast the second run and its 2-second wait.
-  std::string image = Tape(3, 50) + "DELAY 5\n";
-  Files full = FullRun(Tape(3, 50));
+  std::string image = TapeImage(3, 50) + "DELAY 5\n";
+  Files full = FullRun(TapeImage(3, 50));
   ScratchDir scratch;
   WriteFile("tape.img", image);
   ChildOptions options;
@@ -233,7 +212,7 @@ TEST(FaultsTest, PlantedLinksAreNotFollowed) {
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     WriteFile("victim", "precious");
     fs::create_symlink("victim", c.link);
     ChildResult run = Kestrix({"t"});
@@ -301,7 +280,7 @@ TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
       if (kind == "<device>" && !devices) continue;  // needs root to make
       std::string what = kind + " at " + c.name;
       ScratchDir scratch;
-      WriteFile("tape.img", Tape(1, 1));
+      WriteFile("tape.img", TapeImage(1, 1));
       PlantSpecialFile(kind, c.name);
       ChildResult run = Kestrix({"t"});
       EXPECT_EQ(run.status, 1) << what;
@@ -325,7 +304,7 @@ TEST(FaultsTest, NoFileHandleLeftIsError67) {
   GTEST_SKIP() << "the sanitizer runtime itself needs file handles";
 #endif
   ScratchDir scratch;
-  WriteFile("tape.img", Tape(1, 1));
+  WriteFile("tape.img", TapeImage(1, 1));
   ChildResult run = Kestrix({"t"}, BeforeExec([] {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     rlimit limit{5, 5};  // standard input, output, error and the outputs
@@ -379,7 +358,7 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     c.prepare();
     auto started = std::chrono::steady_clock::now();
     ChildResult run = Kestrix(c.arguments);
@@ -418,7 +397,7 @@ TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     fs::create_directory("SUB");
     ChildResult run = Kestrix({c.tape});
     EXPECT_EQ(run.status, 1) << c.tape;
@@ -486,7 +465,7 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     fs::create_directory("bin");
     fs::copy_file(BinDir() + "/kestrix", "bin/kestrix");
     fs::copy_file(BinDir() + "/Tape", "bin/Tape");
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     fs::permissions(".", fs::perms(0777));
     c.prepare();
     ChildOptions options = BeforeExec(DropPrivileges);
@@ -514,7 +493,7 @@ TEST(FaultsTest, RandomAndTruncatedListings) {
   std::string real;
   {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 30));
+    WriteFile("tape.img", TapeImage(1, 30));
     ChildResult listing =
         RunChild({"Tape", "Search", "*.*", "/v=1"},
                  ChildOptions{{"TAPE=tape.img"}, "", nullptr, ""});

@@ -29,6 +29,45 @@ ChildResult Search(const std::string& image, int volume,
                   options);
 }
 
+std::string TapeImage(int volumes, int files, int delay) {
+  std::string image;
+  for (int v = 1; v <= volumes; ++v) {
+    image += "VOLUME\nINFO Set " + std::to_string(v) +
+             "\nSERIAL 12-34\nCREATED 03-10-93 06:00 AM\nTITLE Volume " +
+             std::to_string(v) + "\nDIR \\DATA\n";
+    if (v == volumes && delay > 0) {
+      image += "DELAY " + std::to_string(delay) + "\n";
+    }
+    for (int f = 1; f <= files; ++f) {
+      image += "FILE F" + std::to_string(f) + ".DAT " +
+               std::to_string(f * 1000) + " 03-10-93 06:00 PM\n";
+    }
+  }
+  return image;
+}
+
+std::string TapeRecords(int volumes, int files) {
+  std::string records;
+  for (int v = 1; v <= volumes; ++v) {
+    for (int f = 1; f <= files; ++f) {
+      records += "T," + std::to_string(v) + ",\\DATA,F" +
+                 std::to_string(f) + ".DAT,03-10-93  ,06:00,PM," +
+                 std::to_string(f * 1000) + "\r\n";
+    }
+  }
+  return records;
+}
+
+std::string TapeHeaders(int volumes) {
+  std::string headers;
+  for (int v = 1; v <= volumes; ++v) {
+    headers += "T," + std::to_string(v) + ",Set " + std::to_string(v) +
+               ",1234,03-10-93  ,06:00,AM,,Volume " + std::to_string(v) +
+               "\r\n";
+  }
+  return headers;
+}
+
 const std::string kBannerRows[6] = {
     std::string(20, ' ') + " ╔═════════════════════════════════╗",
     std::string(20, ' ') + " ║ Kestrix Ver 1.1a Tape Catalogue ║",

@@ -28,6 +28,15 @@ ChildResult Search(const std::string& image, int volume,
                    const std::string& pattern = "*.*",
                    const std::string& subdirectories = "/s");
 
+// A tape image of `volumes` volumes of `files` files each, all in \DATA;
+// the last volume takes `delay` seconds to list. Volume v is "Set v",
+// titled "Volume v"; its file f is Ff.DAT of f * 1000 bytes.
+std::string TapeImage(int volumes, int files, int delay = 0);
+// The catalogue records a plain run writes for TapeImage(volumes, files).
+std::string TapeRecords(int volumes, int files);
+// The header records a plain run writes for TapeImage(volumes, ...).
+std::string TapeHeaders(int volumes);
+
 // The six rows of the banner as the transcript shows them.
 extern const std::string kBannerRows[6];
 
