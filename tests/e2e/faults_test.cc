@@ -36,13 +36,6 @@ using Files = std::map<std::string, std::string>;
 const std::string kOutputName =
     std::string(19, ' ') + " Illegal Output Filename!";
 
-Files Left(const ScratchDir& scratch) {
-  Files files = scratch.Files();
-  files.erase("tape.img");
-  files.erase("bin");
-  return files;
-}
-
 #ifndef _WIN32
 // (Limits, locks, links and file handles run out are POSIX's to stage.)
 
@@ -51,7 +44,7 @@ Files FullRun(const std::string& image) {
   ScratchDir scratch;
   WriteFile("tape.img", image);
   Kestrix({"t"});
-  return Left(scratch);
+  return FilesLeft(scratch);
 }
 
 // The disk fills in the middle of a record: the catalogue is cut back to
@@ -81,7 +74,7 @@ TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
       }
     }
     ASSERT_GT(volume, 1) << run.out;
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     // The limit falls inside a record.
     ASSERT_NE(full["T.FIL"].substr(4998, 2), "\r\n");
     std::string whole = full["T.FIL"].substr(0, 5000);
@@ -124,7 +117,7 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
     ScratchDir scratch;
     WriteFile("tape.img", image);
     Kestrix({"t"});
-    full = Left(scratch);
+    full = FilesLeft(scratch);
   }
   ASSERT_GT(full["T.FIL"].size(), 1024u);
   ASSERT_GT(full["T.HED"].size(), 1024u);
@@ -152,7 +145,7 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
     std::string cut = bytes.substr(0, 1024);
     return cut.erase(cut.rfind("\r\n") + 2);
   };
-  Files left = Left(scratch);
+  Files left = FilesLeft(scratch);
   EXPECT_EQ(left["T.FIL"], whole(full["T.FIL"]));
   EXPECT_EQ(left["T.HED"], whole(full["T.HED"]));
   // The listing that was open stays.
@@ -178,7 +171,7 @@ TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   // The first run's listing of volume 3 grows meanwhile; nothing else may
   // change.
   auto outputs = [&] {
-    Files files = Left(scratch);
+    Files files = FilesLeft(scratch);
     files["T.3"] = "<listing>";
     return files;
   };
@@ -191,7 +184,7 @@ TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   EXPECT_TRUE(outputs() == before);
   ChildResult run = first.Wait();
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(Left(scratch) == full);
+  EXPECT_TRUE(FilesLeft(scratch) == full);
 }
 
 // A link planted where an output or a listing must go is in the way: the
@@ -223,7 +216,7 @@ TEST(FaultsTest, PlantedLinksAreNotFollowed) {
     EXPECT_EQ(rows[7], c.row8) << c.link;
     EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
     fs::remove(c.link);
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     EXPECT_EQ(left["victim"], "precious") << c.link;
     left.erase("victim");
     EXPECT_EQ(left, c.left) << c.link;
@@ -294,7 +287,7 @@ TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
       }
       Files expected = c.left;
       expected[c.name] = kind;
-      EXPECT_EQ(Left(scratch), expected) << what;
+      EXPECT_EQ(FilesLeft(scratch), expected) << what;
     }
   }
 }
@@ -315,7 +308,7 @@ TEST(FaultsTest, NoFileHandleLeftIsError67) {
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[6], " Working on Volume 1");
   EXPECT_EQ(rows[7], "Error # 67  Occurred at line  150");
-  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
 #endif
@@ -371,7 +364,7 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
     for (int row = 8; row <= 25; ++row) {
       EXPECT_EQ(rows[row - 1], "") << c.what << " row " << row;
     }
-    EXPECT_EQ(Left(scratch), c.left) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.left) << c.what;
   }
 }
 
@@ -411,7 +404,7 @@ TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
     for (int row = 8; row <= 25; ++row) {
       EXPECT_EQ(rows[row - 1], "") << c.tape << " row " << row;
     }
-    EXPECT_EQ(Left(scratch), (Files{{"SUB", "<dir>"}})) << c.tape;
+    EXPECT_EQ(FilesLeft(scratch), (Files{{"SUB", "<dir>"}})) << c.tape;
     EXPECT_TRUE(fs::is_empty("SUB")) << c.tape;
     EXPECT_FALSE(fs::exists("/.FIL")) << c.tape;
     EXPECT_FALSE(fs::exists("/.HED")) << c.tape;
@@ -479,7 +472,7 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     EXPECT_EQ(rows[6], c.row7) << c.what;
     EXPECT_EQ(rows[7], c.row8) << c.what;
     fs::permissions(".", fs::perms(0755));
-    EXPECT_EQ(Left(scratch), c.left) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.left) << c.what;
   }
 }
 
@@ -527,7 +520,7 @@ TEST(FaultsTest, RandomAndTruncatedListings) {
       EXPECT_TRUE(run.status == 0 || run.status == 1)
           << "trial " << trial << " status " << run.status;
       EXPECT_EQ(ScreenRows(run.out).size(), 25u) << "trial " << trial;
-      Files left = Left(scratch);
+      Files left = FilesLeft(scratch);
       if (again == 0) {
         first = left;
       } else {

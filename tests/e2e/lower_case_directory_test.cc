@@ -28,15 +28,6 @@ ChildOptions WholeTapePath() {
   return options;
 }
 
-Files FilesIn(const std::string& directory) {
-  Files files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    files[entry.path().filename().string()] =
-        entry.is_directory() ? "<dir>" : ReadFile(entry.path().string());
-  }
-  return files;
-}
-
 TEST(LowerCaseDirectoryTest, DirectoriesOfTheTapeNameAreFoundIgnoringCase) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);

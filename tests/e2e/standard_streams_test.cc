@@ -31,12 +31,6 @@ using Files = std::map<std::string, std::string>;
 
 const char kImage[] = "VOLUME\nTITLE Only\nFILE A.TXT 10 01-01-90 01:00 AM\n";
 
-Files Left(const ScratchDir& scratch) {
-  Files files = scratch.Files();
-  files.erase("tape.img");
-  return files;
-}
-
 const std::string kHelp =
     "Usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]\n"
     "Catalogues each volume of the tape in the drive into TapeName.FIL "
@@ -78,7 +72,7 @@ TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
     EXPECT_EQ(run.status, 0) << c.argument;
     EXPECT_EQ(run.out, WithSystemLineEnds(c.out)) << c.argument;
     EXPECT_EQ(run.err, "") << c.argument;
-    EXPECT_EQ(Left(scratch), Files{}) << c.argument;
+    EXPECT_EQ(FilesLeft(scratch), Files{}) << c.argument;
   }
 }
 
@@ -101,7 +95,7 @@ TEST(StandardStreamsTest, HelpAmongOtherWordsIsATapeName) {
     ChildResult run = Kestrix(c.arguments);
     EXPECT_EQ(run.status, 0) << c.arguments[0];
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.arguments[0];
-    EXPECT_EQ(Left(scratch).count(c.catalogue), 1u) << c.arguments[0];
+    EXPECT_EQ(FilesLeft(scratch).count(c.catalogue), 1u) << c.arguments[0];
   }
 }
 
@@ -203,7 +197,7 @@ TEST(StandardStreamsTest, CatalogueLockedByAnotherRun) {
   EXPECT_EQ(run.err, WithSystemLineEnds(
                          "kestrix: T.FIL: another run is writing this file "
                          "(error 70 at line 100)\n"));
-  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", "the other run's\r\n"}}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", "the other run's\r\n"}}));
 }
 
 }  // namespace
