@@ -85,7 +85,7 @@ inline char* PutSizeDigits(char* out, std::string_view column) {
   return out;
 }
 
-// The size from its column, which on a File line is 13 wide: spaces, then
+// The size from its column, which on a File line is whole: spaces, then
 // the number with a separator every three digits. When the column's first
 // digit is not a zero, its digits as they stand are the size: they are
 // kept from where the leading spaces end (skipped eight at a time), the
@@ -93,7 +93,7 @@ inline char* PutSizeDigits(char* out, std::string_view column) {
 // the compiler unrolls without a test per byte. Any other column goes by
 // PutSizeDigits.
 inline char* PutSize(char* out, std::string_view column) {
-  constexpr std::size_t kColumnWidth = 13;
+  constexpr std::size_t kColumnWidth = kFileColumns.size.width;
   constexpr std::size_t kLastEight = kColumnWidth - 8;
   if (column.size() == kColumnWidth) {
     const char* bytes = column.data();
@@ -278,11 +278,11 @@ inline std::size_t CatalogueWriter::FileRecordBound(
     out = PutText(out, extension);
   }
   out = Put(out, join);
-  out = PutColumn<10>(out, file.FileDate);
+  out = PutColumn<kFileColumns.date.width>(out, file.FileDate);
   out = Put(out, join);
-  out = PutColumn<5>(out, file.FileTime);
+  out = PutColumn<kFileColumns.time.width>(out, file.FileTime);
   out = Put(out, join);
-  out = PutColumn<2>(out, file.FileAmPm);
+  out = PutColumn<kFileColumns.am_pm.width>(out, file.FileAmPm);
   out = Put(out, quote_comma);
   out = PutSize(out, file.SizeColumn);
   return PutColumn<2>(out, kRecordEnd);

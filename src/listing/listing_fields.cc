@@ -57,19 +57,6 @@ void TakeTitle(std::string_view line, ListingFields& fields) {
   fields.VolumeTitle = Trim(From(line, 14));
 }
 
-FileFields TakeShortFileFields(std::string_view line) {
-  FileFields fields;
-  fields.FileName = TrimRight(Left(line, 12));
-  fields.SizeColumn = Mid(line, 14, 13);
-  fields.FileDate = Mid(line, 29, 10);
-  fields.FileTime = Mid(line, 41, 5);
-  fields.FileAmPm = Mid(line, 47, 2);
-  // A line that ends at its AM/PM mark has no directory: empty, as for a
-  // line that ends one column later.
-  fields.FileDir = TrimRight(From(line, 50));
-  return fields;
-}
-
 std::string DigitsOnly(std::string_view text) {
   GroupScope group(kGroupRoutine);
   std::string digits;
