@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "listing/control_bytes.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {
 namespace {
-
-constexpr std::string_view kRecordEnd = "\r\n";
 
 // Most pieces are short: those of 4 to 32 bytes are copied as two blocks
 // of a fixed size that overlap in the middle, which needs no call and

@@ -1,19 +1,18 @@
 #include "listing/csv_records.h"
 
+#include "listing/control_bytes.h"
 #include "runtime/cp437.h"
 #include "runtime/text.h"
 
 namespace kestrix {
 namespace {
 
-constexpr std::string_view kRecordEnd = "\r\n";
-
 constexpr std::string_view kVolumeFields =
     "tape,volume,info,serial,created_date,created_time,created_by,title";
 // The file fields after the volume's (with /M) or after tape and volume.
-constexpr std::string_view kFileFields = "directory,name,date,time,size\r\n";
+constexpr std::string_view kFileFields = "directory,name,date,time,size";
 constexpr std::string_view kSplitFileFields =
-    "directory,name,extension,date,time,size\r\n";
+    "directory,name,extension,date,time,size";
 // The volume record before the first Title line: every field empty.
 constexpr std::string_view kNoVolume = "\"\",,\"\",,\"\",\"\",\"\",\"\"";
 
@@ -65,6 +64,7 @@ std::string FileHeaderRow(int merge, int split_name) {
   std::string row(merge == 1 ? kVolumeFields : "tape,volume");
   row += ',';
   row += split_name == 1 ? kSplitFileFields : kFileFields;
+  row += kRecordEnd;
   return row;
 }
 
@@ -156,7 +156,7 @@ CsvRecords::CsvRecords(std::string_view tape_arg, int merge, int split_name)
       volume_record_(kNoVolume) {}
 
 std::string_view CsvRecords::VolumeHeaderRow() {
-  static const std::string row = std::string(kVolumeFields) + "\r\n";
+  static const std::string row = std::string(kVolumeFields) + std::string(kRecordEnd);
   return row;
 }
 

@@ -9,17 +9,13 @@ namespace {
 constexpr std::string_view kContinuationMark =
     "Error 61: Volume is a continuation";
 constexpr std::string_view kEndOfTapeMark = "Error 45: Volume not found.";
-constexpr std::string_view kErrorPrefix = "Error ";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Both marks begin "Error ". Listings are written in capitals, so the
-// line is searched for the "r" after its "E": in most lines there is none.
 LineKind ErrorMarkKind(std::string_view line) {
-  for (std::size_t r = line.find('r', 1); r != line.npos;
-       r = line.find('r', r + 1)) {
-    std::string_view rest = line.substr(r - 1);
-    if (!rest.starts_with(kErrorPrefix)) continue;
+  for (std::size_t at = FindErrorWord(line); at != line.npos;
+       at = FindErrorWord(line, at + 1)) {
+    std::string_view rest = line.substr(at);
     if (rest.starts_with(kContinuationMark)) return LineKind::kContinuation;
     if (rest.starts_with(kEndOfTapeMark)) return LineKind::kEndOfTape;
   }
@@ -32,6 +28,17 @@ std::string_view From(std::string_view line, std::size_t c) {
 }
 
 }  // namespace
+
+std::size_t FindErrorWord(std::string_view text, std::size_t from) {
+  constexpr std::string_view kErrorWord = "Error ";
+  // Listings are written in capitals: the text is searched for the "r"
+  // after the "E", which most lines do not hold.
+  for (std::size_t r = text.find('r', from + 1); r != text.npos;
+       r = text.find('r', r + 1)) {
+    if (text.substr(r - 1).starts_with(kErrorWord)) return r - 1;
+  }
+  return text.npos;
+}
 
 LineKind ClassifyLine(std::string_view line) {
   if (line.empty()) return LineKind::kBlank;

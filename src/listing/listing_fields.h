@@ -77,6 +77,10 @@ inline constexpr FileLineColumns kFileColumns = {
     .dir_mark = {20, 5},
 };
 
+// Where the first "Error " of the text at or after `from` begins, npos
+// when there is none: both marks that end a volume begin with it.
+std::size_t FindErrorWord(std::string_view text, std::size_t from = 0);
+
 // The kind of a line whose trailing spaces are already removed; the first
 // test in this order that holds decides.
 LineKind ClassifyLine(std::string_view line);
