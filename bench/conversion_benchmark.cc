@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -148,12 +149,13 @@ struct : ListingObserver {
 // BENCH.HED in the current directory.
 void ConvertOnce(const CatalogueSettings& settings, ListingFields& fields) {
   FileChannel input, catalogue, header;
-  CatalogueWriter writer(settings, catalogue, header);
-  ListingReader reader(fields, writer);
-  writer.OpenOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
+  ListingReader reader(fields, *writer);
+  writer->OpenOutputs();
   input.OpenInput("BENCH.1");
   reader.Read(input, quiet);
-  writer.CloseOutputs();
+  writer->CloseOutputs();
   input.Close();
 }
 

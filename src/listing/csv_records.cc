@@ -1,20 +1,10 @@
 #include "listing/csv_records.h"
 
-#include "listing/control_bytes.h"
 #include "runtime/cp437.h"
 #include "runtime/text.h"
 
 namespace kestrix {
 namespace {
-
-constexpr std::string_view kVolumeFields =
-    "tape,volume,info,serial,created_date,created_time,created_by,title";
-// The file fields after the volume's (with /M) or after tape and volume.
-constexpr std::string_view kFileFields = "directory,name,date,time,size";
-constexpr std::string_view kSplitFileFields =
-    "directory,name,extension,date,time,size";
-// The volume record before the first Title line: every field empty.
-constexpr std::string_view kNoVolume = "\"\",,\"\",,\"\",\"\",\"\",\"\"";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -58,20 +48,6 @@ void AppendDigits(std::string& out, int value, int width) {
     digits[i] = static_cast<char>('0' + value % 10);
   }
   out.append(digits, width);
-}
-
-std::string FileHeaderRow(int merge, int split_name) {
-  std::string row(merge == 1 ? kVolumeFields : "tape,volume");
-  row += ',';
-  row += split_name == 1 ? kSplitFileFields : kFileFields;
-  row += kRecordEnd;
-  return row;
-}
-
-std::string TextField(std::string_view text) {
-  std::string field;
-  AppendCsvText(field, text);
-  return field;
 }
 
 // Written in double quotes as it is: the text is plain ASCII made here.
@@ -146,75 +122,6 @@ void AppendCsvTime(std::string& out, std::string_view time,
   clock += ':';
   AppendDigits(clock, minute, 2);
   AppendQuoted(out, clock);
-}
-
-CsvRecords::CsvRecords(std::string_view tape_arg, int merge, int split_name)
-    : tape_(TextField(tape_arg)),
-      file_header_row_(kestrix::FileHeaderRow(merge, split_name)),
-      merge_(merge),
-      split_name_(split_name),
-      volume_record_(kNoVolume) {}
-
-std::string_view CsvRecords::VolumeHeaderRow() {
-  static const std::string row = std::string(kVolumeFields) + std::string(kRecordEnd);
-  return row;
-}
-
-void CsvRecords::OnTitleLine(const ListingFields& f) {
-  std::string& r = volume_record_;
-  r = tape_;
-  r += ',';
-  AppendCsvNumber(r, f.VolNumber);
-  r += ',';
-  AppendCsvText(r, f.VolInfo);
-  r += ',';
-  AppendCsvNumber(r, f.VolDigits);
-  r += ',';
-  AppendCsvDate(r, f.CreatedDate);
-  r += ',';
-  AppendCsvTime(r, f.CreatedTime, f.CreatedAmPm);
-  r += ',';
-  AppendCsvText(r, f.CreatedInfo);
-  r += ',';
-  AppendCsvText(r, f.VolumeTitle);
-}
-
-std::string_view CsvRecords::FileRecord(const ListingFields& volume,
-                                        const FileFields& file) {
-  std::string& r = record_;
-  r.clear();
-  if (merge_ == 1) {
-    r += volume_record_;
-  } else {
-    r += tape_;
-    r += ',';
-    AppendCsvNumber(r, volume.VolNumber);
-  }
-  r += ',';
-  AppendCsvText(r, file.FileDir);
-  r += ',';
-  std::string_view base = file.FileName;
-  if (split_name_ == 1) {
-    std::size_t dot = base.find('.');
-    std::string_view extension;
-    if (dot != base.npos) {
-      extension = base.substr(dot + 1);
-      base = base.substr(0, dot);
-    }
-    AppendCsvText(r, base);
-    r += ',';
-    AppendCsvText(r, extension);
-  } else {
-    AppendCsvText(r, base);
-  }
-  r += ',';
-  AppendCsvDate(r, file.FileDate);
-  r += ',';
-  AppendCsvTime(r, file.FileTime, file.FileAmPm);
-  r += ',';
-  r += DecimalText(FileSize(file.SizeColumn));
-  r += kRecordEnd;
-  return r;
 }
 
 }  // namespace kestrix

@@ -1,48 +1,13 @@
-// The catalogue records of /C, for today's CSV readers: RFC 4180 fields
+// The fields of the /C records, for today's CSV readers: RFC 4180 fields
 // (text always in double quotes, a double quote inside doubled, numbers
-// bare) under a header row of field names, text in UTF-8, dates as
-// YYYY-MM-DD and times as 24-hour HH:MM. Builds text only; the catalogue
-// writer writes it.
+// bare), text in UTF-8, dates as YYYY-MM-DD and times as 24-hour HH:MM.
 #ifndef KESTRIX_LISTING_CSV_RECORDS_H_
 #define KESTRIX_LISTING_CSV_RECORDS_H_
 
 #include <string>
 #include <string_view>
 
-#include "listing/listing_fields.h"
-
 namespace kestrix {
-
-class CsvRecords {
- public:
-  // The records have the fields of the volume before those of each file
-  // with `merge`, and the file name in two fields with `split_name`.
-  CsvRecords(std::string_view tape_arg, int merge, int split_name);
-
-  // The first line of the header file and of the catalogue file, its line
-  // end included.
-  static std::string_view VolumeHeaderRow();
-  std::string_view FileHeaderRow() const { return file_header_row_; }
-
-  // A Title line: the volume's record is rebuilt from the fields.
-  void OnTitleLine(const ListingFields& fields);
-  // The latest volume record, without a line end. Before the first Title
-  // line its fields are all empty, as the header record is without /C.
-  std::string_view VolumeRecord() const { return volume_record_; }
-  // One file record, its line end included; valid up to the next call.
-  std::string_view FileRecord(const ListingFields& volume,
-                              const FileFields& file);
-
- private:
-  const std::string tape_;  // the tape field as written
-  const std::string file_header_row_;
-  const int merge_;
-  const int split_name_;
-  std::string volume_record_;
-  std::string record_;
-};
-
-// Pieces of the records, each written as one field.
 
 // The text in double quotes, trailing spaces removed, each double quote
 // doubled, each byte its code page 437 glyph in UTF-8.

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "listing/catalogue_writer.h"
@@ -71,21 +72,22 @@ struct WrittenFiles {
 WrittenFiles WriteTape(const CatalogueSettings& settings) {
   ScratchDir scratch;
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  writer.OpenOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  writer->OpenOutputs();
   ListingFields fields = VolumeOne();
-  writer.OnFileLine(fields, File("COMMAND.COM", "\\", "       47,845",
-                                 "03-10-93  ", "06:00", "AM"));
-  writer.OnTitleLine(fields);
-  writer.OnFileLine(fields, File("IT'S.DOC", "\\A, \"B\"", "            0",
-                                 "12-31-79  ", "12:30", "PM"));
-  writer.OnFileLine(fields, File("CAF\x82.TXT", "\\\xCD\xCD", "    1,234,567",
-                                 "01-01-80  ", "11:59", "PM"));
+  writer->OnFileLine(fields, File("COMMAND.COM", "\\", "       47,845",
+                                  "03-10-93  ", "06:00", "AM"));
+  writer->OnTitleLine(fields);
+  writer->OnFileLine(fields, File("IT'S.DOC", "\\A, \"B\"", "            0",
+                                  "12-31-79  ", "12:30", "PM"));
+  writer->OnFileLine(fields, File("CAF\x82.TXT", "\\\xCD\xCD", "    1,234,567",
+                                  "01-01-80  ", "11:59", "PM"));
   fields = VolumeTwo();
-  writer.OnTitleLine(fields);
-  writer.OnFileLine(fields, File("README", "\\DOCS", "          925",
-                                 "02-30-93  ", "01:05", "AM"));
-  writer.CloseOutputs();
+  writer->OnTitleLine(fields);
+  writer->OnFileLine(fields, File("README", "\\DOCS", "          925",
+                                  "02-30-93  ", "01:05", "AM"));
+  writer->CloseOutputs();
   std::map<std::string, std::string> files = scratch.Files();
   bool hed_exists = files.count("T1.HED") > 0;
   return {files["T1.FIL"], files["T1.HED"], hed_exists};
@@ -167,9 +169,10 @@ TEST(CsvRecordsTest, EmptyFilesHaveTheirHeaderRows) {
   settings.TapeName = "T";
   settings.Csv = 1;
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  writer.OpenOutputs();
-  writer.CloseOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  writer->OpenOutputs();
+  writer->CloseOutputs();
   std::map<std::string, std::string> expected = {
       {"T.FIL", "tape,volume,directory,name,date,time,size\r\n"},
       {"T.HED",

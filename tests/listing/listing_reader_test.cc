@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "listing/catalogue_writer.h"
@@ -55,11 +56,12 @@ Read ReadListings(const std::vector<std::string>& listings, int merge = 0) {
   settings.TapeArg = settings.TapeName = "T";
   settings.Merge = merge;
   FileChannel listing, catalogue, header;
-  CatalogueWriter writer(settings, catalogue, header);
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
   ListingFields fields;
-  ListingReader reader(fields, writer);
+  ListingReader reader(fields, *writer);
   Reports reports;
-  writer.OpenOutputs();
+  writer->OpenOutputs();
   ListingEnd end = ListingEnd::kListingEnded;
   for (const std::string& bytes : listings) {
     WriteFile("T.1", bytes);
@@ -68,7 +70,7 @@ Read ReadListings(const std::vector<std::string>& listings, int merge = 0) {
     listing.Close();
     if (end == ListingEnd::kEndOfTape) break;
   }
-  writer.CloseOutputs();
+  writer->CloseOutputs();
   return {end, reports.said, ReadFile("T.FIL"),
           merge == 0 ? ReadFile("T.HED") : ""};
 }
