@@ -60,26 +60,36 @@ inline std::uint64_t Word(const char* bytes) {
   return word;
 }
 
-// The word that holds these eight bytes in memory, in their order.
-constexpr std::uint64_t WordOf(const unsigned char (&bytes)[8]) {
+// The word that holds these bytes in memory, in their order.
+template <std::size_t kSize>
+constexpr std::uint64_t WordOf(const unsigned char (&bytes)[kSize]) {
   std::uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) {
-    int shift = 8 * (std::endian::native == std::endian::little ? i : 7 - i);
-    word |= std::uint64_t{bytes[i]} << shift;
+  for (std::size_t i = 0; i < kSize; ++i) {
+    std::size_t at =
+        std::endian::native == std::endian::little ? i : kSize - 1 - i;
+    word |= std::uint64_t{bytes[i]} << (8 * at);
   }
+  return word;
+}
+
+inline std::uint32_t Word4(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
   return word;
 }
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kTops = 0x8080808080808080u;
 
-// The top bit of some byte is set when any byte of the eight is below a
-// space, above "~" or a double quote, and of none when there is none:
-// each subtraction borrows into a top bit at the first byte below its
-// bound, and only there, for bytes not above 127 (those flag themselves).
+// The top bit of some byte is set when any byte of the eight lies outside
+// "#" to "~", and of none when there is none. At the first such byte in
+// the word, and only there (the bytes before it neither borrow nor
+// carry), the subtraction leaves the top bit set for a byte below "#" or
+// from 163 up, and the addition for a byte from 127 to 254. Below "#" are the
+// control codes and the double quote, but also the space and "!": a text with
+// those goes the general way.
 inline std::uint64_t Specials(std::uint64_t word) {
-  return word | (word - ' ' * kOnes) | ((word ^ 0x7F * kOnes) - kOnes) |
-         ((word ^ '"' * kOnes) - kOnes);
+  return (word - '#' * kOnes) | (word + kOnes);
 }
 
 inline int TwoDigits(const char* at) {
@@ -122,26 +132,50 @@ inline bool IsListingDate(std::string_view date) {
 }
 
 // Whether the time is as nearly every listing writes it, "HH:MM" with the
-// mark "AM" or "PM", and a time of the 12-hour clock.
+// mark "AM" or "PM", and a time of the 12-hour clock. Its first four
+// bytes are looked at as the date's eight are.
 inline bool IsListingTime(std::string_view time, std::string_view am_pm) {
+  constexpr std::uint32_t kPattern = WordOf({'0', '0', ':', '0'});
+  constexpr std::uint32_t kToTop = WordOf({0x76, 0x76, 0x7F, 0x76});
+  constexpr std::uint32_t kTops4 = 0x80808080u;
+  if (time.size() != 5 || am_pm.size() != 2 || am_pm[1] != 'M' ||
+      (am_pm[0] != 'A' && am_pm[0] != 'P')) {
+    return false;
+  }
   const char* t = time.data();
-  if (time.size() != 5 || !IsDigit(t[0]) || !IsDigit(t[1]) || t[2] != ':' ||
-      !IsDigit(t[3]) || !IsDigit(t[4]) || am_pm.size() != 2 ||
-      (am_pm[0] != 'A' && am_pm[0] != 'P') || am_pm[1] != 'M') {
+  std::uint32_t left = Word4(t) ^ kPattern;
+  if (((left | (left + kToTop)) & kTops4) != 0 || !IsDigit(t[4])) {
     return false;
   }
   int hour = TwoDigits(t);
-  return hour >= 1 && hour <= 12 && TwoDigits(t + 3) <= 59;
+  return hour >= 1 && hour <= 12 && t[3] <= '5';
 }
+
+// The hours 1 to 12 of the 12-hour clock on the 24-hour clock, before noon
+// and after it.
+struct Hours24 {
+  char digits[2][13][2];
+};
+inline constexpr Hours24 kHours24 = [] {
+  Hours24 hours{};
+  for (int pm = 0; pm < 2; ++pm) {
+    for (int hour = 1; hour <= 12; ++hour) {
+      int on_24 = hour % 12 + 12 * pm;
+      hours.digits[pm][hour][0] = static_cast<char>('0' + on_24 / 10);
+      hours.digits[pm][hour][1] = static_cast<char>('0' + on_24 % 10);
+    }
+  }
+  return hours;
+}();
 
 }  // namespace csv_detail
 
 inline char* PutCsvText(char* out, std::string_view text, const char* limit) {
   text = TrimRight(text);
-  // Most names and directories are plain ASCII, which is its own UTF-8:
-  // copied eight bytes at a time (the last eight overlapping the ones
-  // before) and looked at as it is copied. When any byte is not plain the
-  // copy is put again by the general way.
+  // Most names and directories are plain ASCII without spaces, their own
+  // UTF-8: copied eight bytes at a time (the last eight overlapping the
+  // ones before) and looked at as they are copied. When any byte is not so
+  // the copy is put again by the general way.
   std::size_t size = text.size();
   if (size >= 8) {
     assert(size + 2 <= static_cast<std::size_t>(limit - out));
@@ -198,11 +232,9 @@ inline char* PutCsvTime(char* out, std::string_view time,
   // "HH:MM" in quotes: the minutes copied, the hour moved to the 24-hour
   // clock.
   assert(7 <= limit - out);
-  int hour =
-      csv_detail::TwoDigits(time.data()) % 12 + (am_pm[0] == 'P' ? 12 : 0);
+  int hour = csv_detail::TwoDigits(time.data());
   out[0] = '"';
-  out[1] = static_cast<char>('0' + hour / 10);
-  out[2] = static_cast<char>('0' + hour % 10);
+  std::memcpy(out + 1, csv_detail::kHours24.digits[am_pm[0] == 'P'][hour], 2);
   std::memcpy(out + 3, time.data() + 2, 3);
   out[6] = '"';
   return out + 7;

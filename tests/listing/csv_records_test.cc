@@ -9,7 +9,9 @@
 #include <string_view>
 
 #include "listing/catalogue_writer.h"
+#include "runtime/cp437.h"
 #include "runtime/file_channel.h"
+#include "runtime/text.h"
 #include "scratch_dir.h"
 
 namespace kestrix {
@@ -294,10 +296,14 @@ TEST(CsvRecordsTest, TextAndNumbers) {
       {"1234\x1F"
        "5678",
        R"("1234▼5678")"},
-      {"1234 \x7F"
+      {"1234\x7F"
        "5678",
-       R"("1234 ⌂5678")"},
-      {"~ !#12345", R"("~ !#12345")"},
+       R"("1234⌂5678")"},
+      {"~#$%&'()*+,-./:;<=>?@[\\]^_`{|}",
+       R"("~#$%&'()*+,-./:;<=>?@[\]^_`{|}")"},
+      {"~ #12345", R"("~ #12345")"},
+      {"12345678!", R"("12345678!")"},
+      {"MY DIR\\SUB", R"("MY DIR\SUB")"},
       {"CAF\x82.TXT", R"("CAFé.TXT")"},
       {"123456789\xCD", R"("123456789═")"},
       {"1234567\t\x01", R"("1234567○☺")"},
@@ -319,6 +325,30 @@ TEST(CsvRecordsTest, TextAndNumbers) {
       return PutCsvNumber(at, digits, limit);
     });
     EXPECT_EQ(out, c.field) << "number: " << c.digits;
+  }
+}
+
+// Plain text of eight bytes or more is copied as it stands: any byte of
+// any code, wherever it stands, is still written as its glyph.
+TEST(CsvRecordsTest, EveryByteAnywhereInALongTextIsItsGlyph) {
+  for (std::size_t size : {8, 9, 12, 16, 17}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (int code = 0; code < 256; ++code) {
+        std::string text = std::string("ABCDEFGHIJKLMNOPQ").substr(0, size);
+        text[at] = static_cast<char>(code);
+        std::string expected = "\"";
+        for (char c : TrimRight(text)) {
+          expected +=
+              c == '"' ? "\"\"" : Cp437Glyph(static_cast<unsigned char>(c));
+        }
+        expected += "\"";
+        std::string out = Field(size, [&](char* out_at, const char* limit) {
+          return PutCsvText(out_at, text, limit);
+        });
+        ASSERT_EQ(out, expected)
+            << "code " << code << " at " << at << " of " << size;
+      }
+    }
   }
 }
 
