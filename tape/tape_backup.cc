@@ -1,9 +1,19 @@
 #include "tape_backup.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <set>
@@ -50,6 +60,21 @@ bool Fits(const std::string& name, std::string& upper) {
   return true;
 }
 
+// Four hexadecimal digits from the long name's bytes (FNV-1a, folded to
+// 16 bits): the same on every system and in every run.
+std::string NameHash(std::string_view name) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : name) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  hash = (hash >> 16) ^ (hash & 0xFFFFu);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string digits(4, '0');
+  for (int i = 3; i >= 0; --i, hash >>= 4) digits[i] = kHex[hash & 0xFu];
+  return digits;
+}
+
 // The image is read line by line: a line end in a name or title must not
 // start a line of its own.
 std::string OneLine(std::string text) {
@@ -87,6 +112,169 @@ Stamp StampOf(const fs::path& path) {
   return StampOf(info.st_mtime);
 }
 
+// A symbolic link is backed up as what it is, a small file holding the
+// name it points to: following it could take in a whole other tree, or
+// lead nowhere.
+void LinkSizeAndStamp(const fs::path& path, std::uintmax_t& size,
+                      Stamp& stamp) {
+#ifdef _WIN32
+  // A Windows link's own entry holds no data.
+  size = 0;
+  stamp = StampOf(std::time(nullptr));
+  (void)path;
+#else
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    size = 0;
+    stamp = StampOf(std::time(nullptr));
+    return;
+  }
+  size = static_cast<std::uintmax_t>(info.st_size);
+  stamp = StampOf(info.st_mtime);
+#endif
+}
+
+// The name as UTF-8, as the image holds names, on every system.
+std::string Utf8(const fs::path& path) {
+  std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// Up to `count` characters of UTF-8 text, never cutting one in two.
+std::string FirstCharacters(const std::string& text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t n = 0; at < text.size(); ++at) {
+    bool starts_character =
+        (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    if (starts_character && n++ == count) break;
+  }
+  return text.substr(0, at);
+}
+
+// The image, a link followed to the file it names: that file is the one
+// replaced, the link stays.
+fs::path ResolvedImage(const fs::path& image) {
+  fs::path target = image;
+  std::error_code failure;
+  for (int links = 0; links < 40 && fs::is_symlink(target, failure); ++links) {
+    fs::path next = fs::read_symlink(target, failure);
+    if (failure) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
+}
+
+// A new image written beside the old one: its bytes, then the new volume;
+// renamed into place only when all of it is written, so that a backup that
+// fails leaves the tape as it was.
+class ImageUpdate {
+ public:
+  explicit ImageUpdate(const std::string& image)
+      : image_(image), target_(ResolvedImage(image)) {
+    fs::path name = target_.filename();
+    name += ".new-" + std::to_string(ProcessId());
+    new_image_ = target_.parent_path() / name;
+  }
+  ~ImageUpdate() {
+    if (out_ != nullptr) std::fclose(out_);
+    if (!renamed_ && out_ != nullptr) {
+      std::error_code failure;
+      fs::remove(new_image_, failure);
+    }
+  }
+  ImageUpdate(const ImageUpdate&) = delete;
+  ImageUpdate& operator=(const ImageUpdate&) = delete;
+
+  std::FILE* file() const { return out_; }
+
+  // Makes the new image with the old one's bytes (none when there is no
+  // image yet), ready for the volume.
+  bool Start(std::string& error) {
+#ifdef _WIN32
+    int fd =
+        _wopen(new_image_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+               _S_IREAD | _S_IWRITE);
+    if (fd >= 0) out_ = _fdopen(fd, "wb");
+#else
+    int fd =
+        open(new_image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) out_ = fdopen(fd, "wb");
+#endif
+    if (out_ == nullptr) {
+      error =
+          "cannot write the tape image " + image_ + ": " + std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return false;
+    }
+#ifdef _WIN32
+    std::FILE* in = _wfopen(target_.c_str(), L"rb");
+#else
+    std::FILE* in = std::fopen(target_.c_str(), "rb");
+#endif
+    if (in == nullptr && errno != ENOENT) {
+      error =
+          "cannot read the tape image " + image_ + ": " + std::strerror(errno);
+      return false;
+    }
+    if (in != nullptr) {
+      char buffer[1 << 14];
+      char last = '\n';
+      for (std::size_t got;
+           (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+        std::fwrite(buffer, 1, got, out_);
+        last = buffer[got - 1];
+      }
+      bool read = !std::ferror(in);
+      std::fclose(in);
+      if (!read) {
+        error = "cannot read the tape image " + image_;
+        return false;
+      }
+      // The new volume starts on a line of its own.
+      if (last != '\n') std::fputc('\n', out_);
+      std::error_code failure;
+      fs::permissions(new_image_, fs::status(target_, failure).permissions(),
+                      failure);
+    }
+    return true;
+  }
+
+  // Writes the new image out and puts it in the old one's place.
+  bool Finish(std::string& error) {
+    bool written = std::fflush(out_) == 0;
+#ifndef _WIN32
+    written = written && fsync(fileno(out_)) == 0;
+#endif
+    written = std::fclose(out_) == 0 && written;
+    out_ = nullptr;
+    std::error_code failure;
+    if (written) fs::rename(new_image_, target_, failure);
+    if (!written || failure) {
+      error = "cannot write the tape image " + image_ +
+              (failure ? ": " + failure.message() : "");
+      fs::remove(new_image_, failure);
+      return false;
+    }
+    renamed_ = true;
+    return true;
+  }
+
+ private:
+  static long ProcessId() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<long>(getpid());
+#endif
+  }
+
+  std::string image_;
+  fs::path target_;
+  fs::path new_image_;
+  std::FILE* out_ = nullptr;
+  bool renamed_ = false;
+};
+
 bool BackUpDirectory(const fs::path& path, const std::string& tape_path,
                      std::FILE* out, std::string& error) {
   std::error_code failure;
@@ -96,37 +284,51 @@ bool BackUpDirectory(const fs::path& path, const std::string& tape_path,
     entries.push_back(*it);
   }
   if (failure) {
-    error = "cannot read " + path.string() + ": " + failure.message();
+    error = "cannot read " + Utf8(path) + ": " + failure.message();
     return false;
   }
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.path() < b.path(); });
   std::vector<std::string> names;
-  for (const auto& entry : entries) names.push_back(entry.path().filename().string());
-  std::vector<std::string> short_names = ShortNames(names);
+  for (const auto& entry : entries)
+    names.push_back(Utf8(entry.path().filename()));
+  // In the order of the names' bytes, the same on every system.
+  std::vector<std::size_t> order(entries.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return names[a] < names[b]; });
+  std::vector<std::string> sorted_names;
+  for (std::size_t i : order) sorted_names.push_back(names[i]);
+  std::vector<std::string> short_names = ShortNames(sorted_names);
 
   Stamp stamp = StampOf(path);
   std::fprintf(out, "DIR %s %s %s %s\n", tape_path.c_str(), stamp.date.c_str(),
                stamp.time.c_str(), stamp.am_pm.c_str());
   std::vector<std::size_t> subdirectories;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    // Linked directories are not followed: a link may lead back up.
-    if (entries[i].is_directory(failure) && !entries[i].is_symlink(failure)) {
-      subdirectories.push_back(i);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const fs::directory_entry& entry = entries[order[k]];
+    std::uintmax_t size = 0;
+    Stamp file_stamp;
+    if (entry.is_symlink(failure)) {
+      LinkSizeAndStamp(entry.path(), size, file_stamp);
+    } else if (entry.is_directory(failure)) {
+      subdirectories.push_back(k);
+      continue;
+    } else if (entry.is_regular_file(failure)) {
+      size = entry.file_size(failure);
+      if (failure) size = 0;
+      file_stamp = StampOf(entry.path());
+    } else {
       continue;
     }
-    if (!entries[i].is_regular_file(failure)) continue;
-    std::uintmax_t size = entries[i].file_size(failure);
-    if (failure) size = 0;
-    Stamp file_stamp = StampOf(entries[i].path());
-    std::fprintf(out, "FILE %s %ju %s %s %s\n", short_names[i].c_str(), size,
+    std::fprintf(out, "FILE %s %ju %s %s %s\n", short_names[k].c_str(), size,
                  file_stamp.date.c_str(), file_stamp.time.c_str(),
                  file_stamp.am_pm.c_str());
   }
-  for (std::size_t i : subdirectories) {
-    std::string below = tape_path == "\\" ? "\\" + short_names[i]
-                                          : tape_path + "\\" + short_names[i];
-    if (!BackUpDirectory(entries[i].path(), below, out, error)) return false;
+  for (std::size_t k : subdirectories) {
+    std::string below = tape_path == "\\" ? "\\" + short_names[k]
+                                          : tape_path + "\\" + short_names[k];
+    if (!BackUpDirectory(entries[order[k]].path(), below, out, error)) {
+      return false;
+    }
   }
   return true;
 }
@@ -153,9 +355,13 @@ std::vector<std::string> ShortNames(const std::vector<std::string>& names) {
         dot == std::string::npos || dot == 0 ? "" : Clean(name.substr(dot + 1));
     extension = extension.substr(0, 3);
     if (base.empty()) base = "_";
+    // The form depends on the long name alone, so that it stays the same
+    // from one backup to the next whatever else the directory holds; only
+    // names that meet in one form are told apart by the number.
+    std::string form = base.substr(0, 2) + NameHash(name);
     for (int n = 1;; ++n) {
       std::string tail = "~" + std::to_string(n);
-      std::string candidate = base.substr(0, 8 - tail.size()) + tail;
+      std::string candidate = form.substr(0, 8 - tail.size()) + tail;
       if (!extension.empty()) candidate += "." + extension;
       if (taken.insert(candidate).second) {
         out[i] = candidate;
@@ -173,30 +379,24 @@ bool BackUp(const std::string& directory, const std::string& title,
     error = directory + " is not a directory";
     return false;
   }
-  std::FILE* out = std::fopen(image.c_str(), "ab");
-  if (out == nullptr) {
-    error = "cannot write the tape image " + image;
-    return false;
-  }
+  ImageUpdate update(image);
+  if (!update.Start(error)) return false;
+  std::FILE* out = update.file();
   Stamp now = StampOf(std::time(nullptr));
   fs::path absolute = fs::absolute(directory);
-  std::string info = absolute.filename().string();
-  if (info.empty()) info = absolute.parent_path().filename().string();
-  info = OneLine(info);
+  std::string info = Utf8(absolute.filename());
+  if (info.empty()) info = Utf8(absolute.parent_path().filename());
+  info = FirstCharacters(OneLine(info), 19);
   std::fprintf(out,
                "VOLUME\nINFO %s\nSERIAL %04X-%04X\nCREATED %s %s %s\n"
                "BY Tape Backup\nTITLE %s\n",
-               info.substr(0, 19).c_str(),
+               info.c_str(),
                static_cast<unsigned>(std::time(nullptr) >> 16 & 0xFFFF),
                static_cast<unsigned>(std::time(nullptr) & 0xFFFF),
                now.date.c_str(), now.time.c_str(), now.am_pm.c_str(),
                title.empty() ? info.c_str() : OneLine(title).c_str());
-  bool ok = BackUpDirectory(directory, "\\", out, error);
-  if (std::fclose(out) != 0 && ok) {
-    error = "cannot write the tape image " + image;
-    ok = false;
-  }
-  return ok;
+  if (!BackUpDirectory(directory, "\\", out, error)) return false;
+  return update.Finish(error);
 }
 
 }  // namespace tape

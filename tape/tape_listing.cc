@@ -12,7 +12,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+
+#include "captured_listings.h"
+#include "cp437_text.h"
 
 namespace tape {
 namespace {
@@ -94,6 +98,8 @@ class Lister {
 
   // One line of the image; false when it is not understood.
   bool Take(std::string_view line, std::string& why);
+  // Whether the image has been read past the volume asked for.
+  bool Past() const { return volume_ > request_.volume; }
   void End();
 
  private:
@@ -147,6 +153,15 @@ bool Lister::Take(std::string_view line, std::string& why) {
   if (volume_ == 0) {
     why = "a volume must start with VOLUME";
     return false;
+  }
+  // The image is UTF-8; the listing is in the DOS code page, one byte a
+  // character, so that its columns stay where the catalogue reads them.
+  std::string cp437;
+  if (Listing() &&
+      (keyword == "FILE" || keyword == "DIR" || keyword == "INFO" ||
+       keyword == "SERIAL" || keyword == "BY" || keyword == "TITLE")) {
+    cp437 = Cp437FromUtf8(rest);
+    rest = cp437;
   }
   if (keyword == "FILE") return EmitFile(rest, why);
   if (keyword == "DIR") {
@@ -357,21 +372,27 @@ ssize_t getline(char** text, std::size_t* capacity, std::FILE* in) {
 }
 #endif
 
-bool ListVolume(const ListingRequest& request, std::FILE* out,
-                std::string& error) {
+ListResult ListVolume(const ListingRequest& request, std::FILE* out,
+                      std::string& error) {
+  std::error_code failure;
+  if (std::filesystem::is_directory(request.image, failure)) {
+    return ListCapturedVolume(request.image, request.volume, out, error);
+  }
   std::FILE* in = std::fopen(request.image.c_str(), "rb");
   if (in == nullptr) {
     error = "cannot read the tape image " + request.image + ": " +
             std::strerror(errno);
-    std::fprintf(out, "%s\r\n", kEndOfTape.data());
-    return false;
+    return ListResult::kNoTape;
   }
   Lister lister(request, out);
   char* text = nullptr;
   std::size_t capacity = 0;
   int number = 0;
-  bool ok = true;
-  for (ssize_t got; ok && (got = getline(&text, &capacity, in)) >= 0;) {
+  ListResult result = ListResult::kListed;
+  // As a drive winds only as far as the volume asked for, the image is
+  // read only up to the end of that volume.
+  for (ssize_t got; result == ListResult::kListed && !lister.Past() &&
+                    (got = getline(&text, &capacity, in)) >= 0;) {
     ++number;
     std::string_view line(text, static_cast<std::size_t>(got));
     if (line.ends_with('\n')) line.remove_suffix(1);
@@ -379,17 +400,18 @@ bool ListVolume(const ListingRequest& request, std::FILE* out,
     std::string why;
     if (!lister.Take(line, why)) {
       error = request.image + ":" + std::to_string(number) + ": " + why;
-      ok = false;
+      result = ListResult::kDamaged;
     }
+  }
+  if (result == ListResult::kListed && std::ferror(in)) {
+    error = "cannot read the tape image " + request.image + ": " +
+            std::strerror(errno);
+    result = number == 0 ? ListResult::kNoTape : ListResult::kDamaged;
   }
   std::free(text);
   std::fclose(in);
-  if (!ok) {
-    std::fprintf(out, "%s\r\n", kEndOfTape.data());
-    return false;
-  }
-  lister.End();
-  return true;
+  if (result == ListResult::kListed) lister.End();
+  return result;
 }
 
 }  // namespace tape

@@ -19,7 +19,10 @@
 //   |x 41 00 0D 1A                bytes in hexadecimal, written as they are
 //
 // Files before any DIR line are in the root directory. A volume with
-// verbatim lines lists only those lines.
+// verbatim lines lists only those lines. The image is UTF-8: the text of
+// FILE, DIR, INFO, SERIAL, BY and TITLE lines is listed in code page 437
+// (a line that is not valid UTF-8 as it stands); verbatim lines are
+// written as they are.
 #ifndef KESTRIX_TAPE_TAPE_LISTING_H_
 #define KESTRIX_TAPE_TAPE_LISTING_H_
 
@@ -35,13 +38,20 @@ struct ListingRequest {
   bool subdirectories = false;
 };
 
+enum class ListResult {
+  kListed,   // the volume's listing, or the end-of-tape mark, written
+  kNoTape,   // nothing written: no image to read (a message in `error`)
+  kDamaged,  // the listing cut short at a fault of the image (`error`)
+};
+
 // Writes the listing of the volume to `out`, lines ended by CR LF: its
 // header, its directories and files, a summary; for a volume beyond the
 // last "Error 45: Volume not found."; for a continuation its header and
-// "Error 61: Volume is a continuation". False with a message in `error`
-// when the image cannot be read or a line of it is not understood.
-bool ListVolume(const ListingRequest& request, std::FILE* out,
-                std::string& error);
+// "Error 61: Volume is a continuation". The image is read only up to the
+// end of that volume. An image that is a directory holds the listings a
+// drive once wrote (captured_listings.h).
+ListResult ListVolume(const ListingRequest& request, std::FILE* out,
+                      std::string& error);
 
 // Whether a DOS wildcard (* and ?, name and extension matched apart)
 // matches a file name.

@@ -3,6 +3,11 @@
 //
 //   Tape Search <pattern> [/p] [/s] /v=<n>   list volume n
 //   Tape Backup <directory> [/t=<title>]     add a volume made from a tree
+//
+// Exit status: 0 done; 1 the listing cut short at a fault of the image, or
+// a backup that failed (the image left as it was); 2 no tape (TAPE unset,
+// no image to read, a directory without one tape's listings) or a command
+// line not understood.
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -11,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tape_backup.h"
@@ -68,28 +75,35 @@ int main(int argc, char** argv) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::string error;
-    bool listed;
+    tape::ListResult result;
     if (image == nullptr || *image == '\0') {
       error = "no tape in the drive: TAPE names no image";
-      std::fputs("Error 45: Volume not found.\r\n", stdout);
-      listed = false;
+      result = tape::ListResult::kNoTape;
     } else {
       request.image = image;
-      listed = tape::ListVolume(request, stdout, error);
+      result = tape::ListVolume(request, stdout, error);
     }
-    if (std::fflush(stdout) != 0) return 1;
-    if (!listed) {
+    bool written = std::fflush(stdout) == 0;
+    if (result != tape::ListResult::kListed) {
       // Each message on a row of its own, as the console shows it.
       std::fprintf(stderr, "\r\nTape: %s\r\n", error.c_str());
-      return 1;
+      return result == tape::ListResult::kNoTape ? 2 : 1;
     }
-    return 0;
+    return written ? 0 : 1;
   }
 
   if (command == "backup") {
     if (image == nullptr || *image == '\0') {
       std::fputs("Tape: TAPE names no image to back up onto\n", stderr);
-      return 1;
+      return 2;
+    }
+    std::error_code failure;
+    if (std::filesystem::is_directory(image, failure)) {
+      std::fprintf(stderr,
+                   "Tape: TAPE names the directory %s: a tape of captured "
+                   "listings takes no backup\n",
+                   image);
+      return 2;
     }
     std::string title;
     for (std::size_t i = 2; i < arguments.size(); ++i) {

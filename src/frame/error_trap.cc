@@ -31,14 +31,20 @@ std::string FailureLine(const RunError& error, std::string_view tape_name) {
   if (!subject.empty()) line += subject + ": ";
   std::string number = std::to_string(error.number);
   std::string group = std::to_string(error.group);
+  if (!error.words.empty()) {
+    return line + error.words + " (error " + number + " at line " + group +
+           ")\n";
+  }
   if (error.system_error == 0) {
     line += "error " + number;
     std::string_view meaning = ErrorMeaning(error.number);
     if (!meaning.empty()) line += " (" + std::string(meaning) + ")";
     return line + " at line " + group + "\n";
   }
-  // A lock on the file that another run holds.
-  if (IsLockHeldElsewhere(error.system_error)) {
+  // A lock on the file that another run holds; the same code from any
+  // other call (a spawn refused for the process limit) is the system's.
+  if (error.number == kPermissionDenied &&
+      IsLockHeldElsewhere(error.system_error)) {
     line += "another run is writing this file";
   } else {
     line += SystemErrorText(error.system_error);

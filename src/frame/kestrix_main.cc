@@ -11,7 +11,26 @@
 #include "frame/usage.h"
 #include "runtime/command_line.h"
 #include "runtime/interrupt.h"
+#include "runtime/locale_text.h"
 #include "screen/console.h"
+
+namespace {
+
+// The command tail in code page 437, as the original platform handed it
+// over: on Windows the command line's own, on POSIX the arguments read
+// from the locale's encoding.
+std::string CommandTailOf(const std::vector<std::string_view>& arguments) {
+  if (std::optional<std::string> raw = kestrix::RawCommandTail()) {
+    return raw->substr(0, kestrix::kMaxCommandTail);
+  }
+  std::optional<std::vector<std::string>> read =
+      kestrix::ArgumentsFromLocale(arguments);
+  if (!read) return kestrix::CommandTail(arguments);
+  return kestrix::CommandTail(
+      std::vector<std::string_view>(read->begin(), read->end()));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> arguments(argv + 1, argv + argc);
@@ -23,9 +42,7 @@ int main(int argc, char** argv) {
   kestrix::CatchInterrupts(kestrix::GiveTerminalBackAtOnce);
   std::unique_ptr<kestrix::Console> console = kestrix::OpenConsole();
   std::string error_line;
-  std::optional<std::string> raw = kestrix::RawCommandTail();
-  std::string tail = raw ? raw->substr(0, kestrix::kMaxCommandTail)
-                         : kestrix::CommandTail(arguments);
+  std::string tail = CommandTailOf(arguments);
   int status = kestrix::RunProgram(tail, *console, &error_line);
   console.reset();
   std::fputs(error_line.c_str(), stderr);

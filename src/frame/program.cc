@@ -8,6 +8,7 @@
 #include "frame/usage.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
+#include "runtime/locale_text.h"
 #include "runtime/run_error.h"
 #include "screen/banner.h"
 #include "screen/console.h"
@@ -65,6 +66,10 @@ int Finish(Screen& screen, FileChannels& channels, Console& console,
   }
   bool shown = console.Close(screen);
   if (closed && shown) return status;
+  // A failure reported on the screen is the run's result: one more in
+  // closing the files changes neither the status nor the line that says
+  // why (more lines would scroll the final screen).
+  if (shown && status == kExitError) return status;
   std::fputs(closed ? "kestrix: could not write the final screen\n"
                     : "kestrix: could not finish writing the output files\n",
              stderr);
@@ -92,7 +97,7 @@ int RunProgram(std::string_view tail, Console& console,
     }
   } catch (const RunError& error) {
     status = kExitError;
-    line = FailureLine(error, settings.TapeName);
+    line = FailureLine(error, InLocale(settings.TapeName));
     try {
       ReportError(error, start_row, screen);
     } catch (const RunError&) {
@@ -106,6 +111,10 @@ int RunProgram(std::string_view tail, Console& console,
   status = Finish(screen, channels, console, status);
   if (error_line && (status == kExitError || status == kExitUsage)) {
     *error_line = line;
+  }
+  // Words that are no switch take the line only when nothing failed.
+  if (error_line && status == kExitNormal && !settings.NotSwitches.empty()) {
+    *error_line = NotSwitchesLine(settings.NotSwitches);
   }
   return status;
 }

@@ -62,6 +62,11 @@ TailVerdict ReadSettings(std::string tail, RunSettings& settings) {
       settings.StartVolume = ToInt16(std::fabs(NumberFromText(rest)));
       if (Find(token, "-") != 0) settings.Onward = 1;
     }
+    bool known = false;
+    for (std::string_view prefix : {"/D", "/M", "/S", "/K", "/V", "/C"}) {
+      if (head == prefix) known = true;
+    }
+    if (!known && !token.empty()) settings.NotSwitches.push_back(token);
   }
   return TailVerdict::kRun;
 }

@@ -26,6 +26,9 @@ struct RunSettings {
   std::int16_t StartVolume = 0;
   int Onward = 0;
   int Csv = 0;  // /C: CSV files for today's tools
+  // The later tokens, not empty, that start with no switch: passed over,
+  // and named on standard error once the run is done.
+  std::vector<std::string> NotSwitches;
 };
 
 // What the volume loop and the record writer read of the settings.

@@ -1,5 +1,7 @@
 #include "frame/usage.h"
 
+#include "runtime/locale_text.h"
+
 namespace kestrix {
 namespace {
 
@@ -16,28 +18,57 @@ constexpr std::string_view kHelp =
     "  /C    write CSV for today's tools: header rows, UTF-8, YYYY-MM-DD dates,\n"
     "        24-hour times, text fields in double quotes (/D has no effect)\n"
     "\n"
-    "  --help     show this text\n"
+    "  --help     show this text (also -h, -?, /?)\n"
     "  --version  show the version\n";
 
 constexpr std::string_view kVersion =
     "kestrix 1.1a\n"
     "Catalogues a Colorado Tape Backup tape into delimited files.\n";
 
+// The widest line for standard error: it goes on the row below the final
+// screen, and one of 80 would wrap and scroll the screen up.
+constexpr std::size_t kMaxLineColumns = 79;
+
 }  // namespace
 
 std::string_view AnswerWithoutRunning(
     const std::vector<std::string_view>& arguments) {
   if (arguments.size() != 1) return {};
-  if (arguments[0] == "--help") return kHelp;
+  for (std::string_view help : {"--help", "-h", "-H", "-?", "/?"}) {
+    if (arguments[0] == help) return kHelp;
+  }
   if (arguments[0] == "--version") return kVersion;
   return {};
 }
 
-std::string UsageLine() { return "usage: " + std::string(kSynopsis) + "\n"; }
+std::string UsageLine() {
+  return "kestrix: usage: " + std::string(kSynopsis) + "\n";
+}
 
 std::string TapeNameUsageLine() {
-  return "kestrix: the first parameter must be the tape name; usage: " +
-         std::string(kSynopsis) + "\n";
+  return "kestrix: the first parameter must be the tape name (see kestrix "
+         "--help)\n";
+}
+
+std::string NotSwitchesLine(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) {
+    if (!joined.empty()) joined += ' ';
+    joined += word;
+  }
+  // A tab or an escape typed into a word would move the cursor or change
+  // the terminal's state below the final screen.
+  for (char& c : joined) {
+    unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) c = '?';
+  }
+  std::string_view head = "kestrix: ";
+  std::string_view tail = words.size() == 1 ? ": not a switch; ignored\n"
+                                            : ": not switches; ignored\n";
+  // Counted in characters of code page 437, each one column wide.
+  std::size_t room = kMaxLineColumns - head.size() - (tail.size() - 1);
+  if (joined.size() > room) joined = joined.substr(0, room - 3) + "...";
+  return std::string(head) + InLocale(joined) + std::string(tail);
 }
 
 }  // namespace kestrix

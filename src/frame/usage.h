@@ -12,16 +12,22 @@ namespace kestrix {
 inline constexpr std::string_view kSynopsis =
     "kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]";
 
-// The text for a command line of exactly "--help" or "--version"; empty
-// for any other, which is a run.
+// The text for a command line of exactly "--help" (or "-h", "-H", "-?",
+// "/?") or "--version"; empty for any other, which is a run.
 std::string_view AnswerWithoutRunning(
     const std::vector<std::string_view>& arguments);
 
-// The line for standard error after the usage message: "usage: kestrix
-// TapeName ...", with the line end.
+// The line for standard error after the usage message: "kestrix: usage:
+// kestrix TapeName ...", with the line end. Like every line the program
+// writes there it fits in 79 columns: it goes below the final screen, and
+// a longer one would wrap and scroll the banner's top row away.
 std::string UsageLine();
-// The same after the tape-name message, saying what was wrong first.
+// The line after the tape-name message; the synopsis stays in --help.
 std::string TapeNameUsageLine();
+// The line after a run that passed over words that are no switch ("/X",
+// "-S"), as read, upper-cased: "kestrix: /X -S: not switches; ignored".
+// Words that would take it past 79 columns are cut, ending in "...".
+std::string NotSwitchesLine(const std::vector<std::string>& words);
 
 }  // namespace kestrix
 

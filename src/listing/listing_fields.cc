@@ -12,14 +12,17 @@ constexpr std::string_view kEndOfTapeMark = "Error 45: Volume not found.";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The continuation is tested first, so it wins on a line holding both,
+// wherever each stands.
 LineKind ErrorMarkKind(std::string_view line) {
+  LineKind kind = LineKind::kOther;
   for (std::size_t at = FindErrorWord(line); at != line.npos;
        at = FindErrorWord(line, at + 1)) {
     std::string_view rest = line.substr(at);
     if (rest.starts_with(kContinuationMark)) return LineKind::kContinuation;
-    if (rest.starts_with(kEndOfTapeMark)) return LineKind::kEndOfTape;
+    if (rest.starts_with(kEndOfTapeMark)) kind = LineKind::kEndOfTape;
   }
-  return LineKind::kOther;
+  return kind;
 }
 
 // Everything from column c; empty when the line ends before it.

@@ -36,6 +36,9 @@ const char* FirstErrorWord(std::string_view bytes) {
 
 ListingEnd ListingReader::Read(FileChannel& listing,
                                ListingObserver& observer) {
+  // A new listing, perhaps through a new channel where an old one was:
+  // nothing noted of the bytes before holds for it.
+  noted_channel_ = nullptr;
   bool volume_seen = false;
   while (!AtEndOfListing(listing)) {
     Line line = NextLine(listing);

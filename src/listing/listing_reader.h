@@ -60,7 +60,8 @@ class ListingReader {
   // Noted once for each fill of the buffer, in the buffered bytes at or
   // after the reading position (or at their end): the first zero byte or
   // Ctrl-Z, and the first "Error ". A line that ends before both needs no
-  // byte by byte look and no search for the marks.
+  // byte by byte look and no search for the marks. Forgotten at the start
+  // of every listing.
   const FileChannel* noted_channel_ = nullptr;
   std::size_t noted_fill_ = 0;
   const char* stop_ = nullptr;

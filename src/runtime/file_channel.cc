@@ -40,6 +40,8 @@ void FileChannel::Adopt(FileHandle fd, std::string path) {
   output_ = true;
   name_ = std::move(path);
   used_ = 0;
+  written_ = whole_ = 0;
+  written_ends_in_cr_ = false;
 }
 
 void FileChannel::Fill() {
@@ -50,6 +52,7 @@ void FileChannel::Fill() {
   begin_ = 0;
   end_ = got;
   ++fills_;
+  if (fill_watcher_ != nullptr) fill_watcher_->AfterFill();
 }
 
 void FileChannel::Write(std::string_view text) {
@@ -77,12 +80,29 @@ void FileChannel::WriteOutFullBlocks() {
 }
 
 void FileChannel::WriteOut(const char* data, std::size_t size) {
-  FileStatus status = WriteSystemFile(fd_, std::string_view(data, size));
+  std::size_t put = 0;
+  FileStatus status = WriteSystemFile(fd_, std::string_view(data, size), put);
+  NoteWritten(data, put);
   if (!status.ok()) {
+    // Nothing more can be done for the file when even this fails.
+    if (whole_ < written_) TruncateSystemFile(fd_, whole_);
     std::string name = name_;
     Abandon();
     RaiseIfFailed(status, name);
   }
+}
+
+void FileChannel::NoteWritten(const char* data, std::size_t size) {
+  // Looked for from the end: a block seldom ends far from a record's end.
+  for (std::size_t at = size; at > 0; --at) {
+    if (data[at - 1] != '\n') continue;
+    if (at > 1 ? data[at - 2] == '\r' : written_ends_in_cr_) {
+      whole_ = written_ + at;
+      break;
+    }
+  }
+  if (size > 0) written_ends_in_cr_ = data[size - 1] == '\r';
+  written_ += size;
 }
 
 void FileChannel::Close() {

@@ -5,6 +5,7 @@
 #define KESTRIX_RUNTIME_FILE_CHANNEL_H_
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,16 @@ inline constexpr std::size_t kOutputBufferSize = 512;
 // Room a caller may fill in place after what is buffered for output.
 inline constexpr std::size_t kOutputSpace = 4096;
 inline constexpr std::size_t kInputBufferSize = 64 * 1024;
+
+// Told each time an input channel has read the next buffer full, so a
+// long conversion can attend to other things between buffers.
+class FillWatcher {
+ public:
+  virtual void AfterFill() = 0;
+
+ protected:
+  ~FillWatcher() = default;
+};
 
 class FileChannel {
  public:
@@ -46,9 +57,14 @@ class FileChannel {
   // the channel has read: a note on the buffered bytes holds while this
   // stays the same.
   std::size_t Fills() const { return fills_; }
+  // Null for none; the watcher outlives the watching.
+  void WatchFills(FillWatcher* watcher) { fill_watcher_ = watcher; }
 
   // Output: appends to the buffer, written out each time it fills. A write
-  // that does not fit closes the channel, then raises error 61.
+  // that fails (a full disk is error 61) cuts the file back to the end of
+  // the last whole record written, so that no reader takes a torn record
+  // for a real one, closes the channel, then raises the error. A record
+  // ends with CR LF and holds no other carriage return.
   void Write(std::string_view text);
   // Output: kOutputSpace bytes to fill in place after what is buffered;
   // Commit keeps the first `count` of them, and writes out each full
@@ -69,6 +85,9 @@ class FileChannel {
   void Adopt(FileHandle fd, std::string path);
   void Fill();
   void WriteOut(const char* data, std::size_t size);
+  // Notes where the last whole record ends once `size` more bytes from
+  // `data` are in the file.
+  void NoteWritten(const char* data, std::size_t size);
   // Writes out every full block buffered and moves the rest to the front.
   void WriteOutFullBlocks();
 
@@ -79,10 +98,14 @@ class FileChannel {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t fills_ = 0;
+  FillWatcher* fill_watcher_ = nullptr;
   // Never holds a full block between calls; the space past the block is
   // for records built in place.
   std::array<char, kOutputBufferSize + kOutputSpace> output_buffer_{};
   std::size_t used_ = 0;
+  std::uint64_t written_ = 0;  // bytes in the file
+  std::uint64_t whole_ = 0;    // where its last whole record ends
+  bool written_ends_in_cr_ = false;
 };
 
 // Channel 1 is the current listing, 2 the catalogue file, 3 the header file.

@@ -14,6 +14,33 @@ bool IsLetter(char c) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+char Upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+// The names the original platform keeps for its devices, whatever their
+// extension and directory: CON.FIL is the console there, not a file.
+bool IsDeviceName(std::string_view base) {
+  std::string upper;
+  for (char c : base) upper += Upper(c);
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+    if (upper == device) return true;
+  }
+  return upper.size() == 4 &&
+         (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+// A file needs a name before its extension: ".FIL" alone would be a hidden
+// file that every tape name ending in a directory shares.
+bool IsFileNameBad(std::string_view name, bool drive) {
+  std::size_t start = drive ? 2 : 0;
+  for (std::size_t i = start; i < name.size(); ++i) {
+    if (IsSeparator(name[i])) start = i + 1;
+  }
+  std::string_view part = name.substr(start);
+  std::string_view base = part.substr(0, part.find('.'));
+  return base.empty() || IsDeviceName(base);
+}
+
 }  // namespace
 
 std::string SystemFileName(std::string_view name) {
@@ -44,6 +71,7 @@ std::string SystemFileName(std::string_view name) {
     bool relative_part = part_is_dots_only && part_length <= 2;
     if (dots_in_part > 1 && !relative_part) Raise(kBadFileName);
   }
+  if (IsFileNameBad(name, drive)) Raise(kBadFileName);
   std::string path;
   RaiseIfFailed(SystemFormOfName(name, path), "");
   return path;

@@ -10,9 +10,11 @@ namespace kestrix {
 
 inline constexpr std::size_t kMaxPathLength = 129;
 
-// Checks the name before any system call: error 64 for a bad name, error 68
-// for a drive that is not there (on POSIX any drive letter: there are no
-// drives). Returns the name in system form (SystemFormOfName): on POSIX each
+// Checks the name before any system call: error 64 for a bad name (the
+// original platform's rules, by which a file part with nothing before its
+// dot, or a device's name such as CON or LPT1, is one too), error 68 for a
+// drive that is not there (on POSIX any drive letter: there are no drives).
+// Returns the name in system form (SystemFormOfName): on POSIX each
 // backslash turned into a slash and its directories found ignoring case;
 // the file's own name is left as it is.
 std::string SystemFileName(std::string_view name);

@@ -30,8 +30,9 @@ enum class OpenFor {
   kLockedOutput,
 };
 
-// Never follows a link in the last place of the name (a link there is in
-// the way, error 75), never takes a terminal as the controlling one, and
+// A link in the last place of the name is in the way (error 75), and so
+// for output is anything else but a regular file (a directory, a FIFO, a
+// device): found without waiting, and left untouched. Never takes a terminal as the controlling one, and
 // the file stays closed to the programs the run starts. An open cut short
 // by an interrupt throws Interrupted.
 FileStatus OpenSystemFile(const std::string& path, OpenFor how,
@@ -40,7 +41,11 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
 FileStatus ReadSystemFile(FileHandle file, char* data, std::size_t size,
                           std::size_t& got);
 // Writes all of `bytes`; a disk that takes none of them is full (error 61).
-FileStatus WriteSystemFile(FileHandle file, std::string_view bytes);
+// `put` is how many were written, also when the call failed.
+FileStatus WriteSystemFile(FileHandle file, std::string_view bytes,
+                           std::size_t& put);
+// Cuts the file back to its first `size` bytes.
+FileStatus TruncateSystemFile(FileHandle file, std::uint64_t size);
 FileStatus CloseSystemFile(FileHandle file);
 FileStatus RemoveSystemFile(const std::string& path);
 bool IsDirectory(const std::string& path);

@@ -12,6 +12,7 @@
 #include "runtime/directory_case.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
+#include "runtime/locale_text.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -57,6 +58,14 @@ int Open(const std::string& path, int flags) {
   }
 }
 
+// Anything but a regular file where a run's file must go (a FIFO, a
+// device, a socket) is in the way, as a directory is: error 75, and the
+// thing itself is left as it was.
+FileStatus InTheWay(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return Failure(EISDIR, "");
+  return {kPathFileAccessError, 0};
+}
+
 }  // namespace
 
 std::span<const SystemErrorMapping> SystemErrorTable() { return kTable; }
@@ -72,44 +81,56 @@ int ErrorForSystemError(int system_error, std::string_view name) {
 FileStatus OpenSystemFile(const std::string& path, OpenFor how,
                           FileHandle& file) {
   file = kNoFile;
-  int fd = -1;
-  switch (how) {
-    case OpenFor::kInput: {
-      fd = Open(path, O_RDONLY);
-      if (fd < 0) return Failure(errno, path);
-      struct stat info;
-      if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        close(fd);
-        return Failure(EISDIR, path);
-      }
-      break;
+  if (how == OpenFor::kInput) {
+    // What the tape program left is read as it is, a pipe it feeds
+    // included.
+    int fd = Open(path, O_RDONLY);
+    if (fd < 0) return Failure(errno, path);
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      close(fd);
+      return Failure(EISDIR, path);
     }
-    case OpenFor::kOutput:
-      fd = Open(path, O_WRONLY | O_CREAT | O_TRUNC);
-      if (fd < 0) return Failure(errno, path);
-      break;
-    case OpenFor::kLockedOutput: {
-      // Emptied only once the lock is held: a second run must not touch
-      // the file of the run that holds it.
-      fd = Open(path, O_WRONLY | O_CREAT);
-      if (fd < 0) return Failure(errno, path);
-      int locked;
-      do {
-        locked = flock(fd, LOCK_EX | LOCK_NB);
-      } while (locked != 0 && errno == EINTR);
-      // A file that is empty already is not truncated again: ext4 takes a
-      // truncated file for one rewritten in place and at its close sets
-      // everything written since going to the disk, tens of milliseconds
-      // for a large catalogue, which a new file need not wait for.
-      struct stat info;
-      if (locked != 0 || fstat(fd, &info) != 0 ||
-          (info.st_size > 0 && ftruncate(fd, 0) != 0)) {
-        int failure = errno;
-        close(fd);
-        return Failure(failure, path);
-      }
-      break;
-    }
+    file = fd;
+    return {};
+  }
+  // Opened without blocking and without emptying it, so that a FIFO or a
+  // device in the way can neither hang the run nor be written to; a
+  // regular file is then emptied, and blocks again as files do.
+  int fd = Open(path, O_WRONLY | O_CREAT | O_NONBLOCK);
+  if (fd < 0) {
+    // A FIFO nobody reads, or a device with nothing behind it.
+    if (errno == ENXIO) return {kPathFileAccessError, 0};
+    return Failure(errno, path);
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int failure = errno;
+    close(fd);
+    return Failure(failure, path);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    close(fd);
+    return InTheWay(info);
+  }
+  int locked = 0;
+  if (how == OpenFor::kLockedOutput) {
+    // Emptied only once the lock is held: a second run must not touch
+    // the file of the run that holds it.
+    do {
+      locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+  }
+  // A file that is empty already is not truncated again: ext4 takes a
+  // truncated file for one rewritten in place and at its close sets
+  // everything written since going to the disk, tens of milliseconds for a
+  // large catalogue, which a new file need not wait for.
+  int status = fcntl(fd, F_GETFL);
+  if (locked != 0 || (info.st_size > 0 && ftruncate(fd, 0) != 0) ||
+      status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    int failure = errno;
+    close(fd);
+    return Failure(failure, path);
   }
   file = fd;
   return {};
@@ -129,14 +150,26 @@ FileStatus ReadSystemFile(FileHandle file, char* data, std::size_t size,
   }
 }
 
-FileStatus WriteSystemFile(FileHandle file, std::string_view bytes) {
+FileStatus WriteSystemFile(FileHandle file, std::string_view bytes,
+                           std::size_t& put) {
+  put = 0;
   while (!bytes.empty()) {
-    ssize_t put = write(static_cast<int>(file), bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return Failure(put < 0 ? errno : ENOSPC, "");
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+    ssize_t count = write(static_cast<int>(file), bytes.data(), bytes.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return Failure(count < 0 ? errno : ENOSPC, "");
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+    put += static_cast<std::size_t>(count);
   }
   return {};
+}
+
+FileStatus TruncateSystemFile(FileHandle file, std::uint64_t size) {
+  for (;;) {
+    if (ftruncate(static_cast<int>(file), static_cast<off_t>(size)) == 0) {
+      return {};
+    }
+    if (errno != EINTR) return Failure(errno, "");
+  }
 }
 
 FileStatus CloseSystemFile(FileHandle file) {
@@ -159,7 +192,8 @@ bool IsDirectory(const std::string& path) {
 FileStatus SystemFormOfName(std::string_view name, std::string& path) {
   // There are no drives here.
   if (name.size() >= 2 && name[1] == ':') return {kDeviceUnavailable, 0};
-  std::string out(name);
+  // The name as the user typed it, in the locale's encoding.
+  std::string out = InLocale(name);
   for (char& c : out) {
     if (c == '\\') c = '/';
   }

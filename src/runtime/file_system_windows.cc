@@ -88,6 +88,12 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
   HANDLE handle = CreateFileW(name.c_str(), access, share, &security,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return LastFailure();
+  // A device or a pipe where an output must go is in the way, as a
+  // directory is.
+  if (how != OpenFor::kInput && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return {kPathFileAccessError, 0};
+  }
   if (how == OpenFor::kLockedOutput && !SetEndOfFile(handle)) {
     FileStatus status = LastFailure();
     CloseHandle(handle);
@@ -110,17 +116,32 @@ FileStatus ReadSystemFile(FileHandle file, char* data, std::size_t size,
   return {};
 }
 
-FileStatus WriteSystemFile(FileHandle file, std::string_view bytes) {
+FileStatus WriteSystemFile(FileHandle file, std::string_view bytes,
+                           std::size_t& put) {
+  put = 0;
   while (!bytes.empty()) {
     DWORD want = bytes.size() > 0x40000000
                      ? 0x40000000
                      : static_cast<DWORD>(bytes.size());
-    DWORD put = 0;
-    if (!WriteFile(AsHandle(file), bytes.data(), want, &put, nullptr)) {
-      return LastFailure();
+    DWORD count = 0;
+    if (!WriteFile(AsHandle(file), bytes.data(), want, &count, nullptr)) {
+      FileStatus status = LastFailure();
+      put += count;
+      return status;
     }
-    if (put == 0) return Failure(ERROR_DISK_FULL);
-    bytes.remove_prefix(put);
+    if (count == 0) return Failure(ERROR_DISK_FULL);
+    bytes.remove_prefix(count);
+    put += count;
+  }
+  return {};
+}
+
+FileStatus TruncateSystemFile(FileHandle file, std::uint64_t size) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(AsHandle(file), at, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(AsHandle(file))) {
+    return LastFailure();
   }
   return {};
 }

@@ -15,6 +15,7 @@ volatile sig_atomic_t pending_signal = 0;
 volatile sig_atomic_t interrupt_count = 0;
 void (*emergency_restore)() = nullptr;
 sigset_t startup_mask;
+sigset_t ignored_for_this_program;
 
 void OnSignal(int signal) {
   // The first signal decides how the run ends; later ones only hurry it.
@@ -50,8 +51,12 @@ void CatchInterrupts(void (*emergency)()) {
     if (before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  sigemptyset(&ignored_for_this_program);
+  for (int signal : {SIGPIPE, SIGXFSZ}) {
+    if (::signal(signal, SIG_IGN) != SIG_IGN) {
+      sigaddset(&ignored_for_this_program, signal);
+    }
+  }
 #if !KESTRIX_ADDRESS_SANITIZER
   // (A sanitizer reports crashes itself, from handlers of its own.)
   struct sigaction crash {};
@@ -77,6 +82,8 @@ void CheckInterrupt() {
 }
 
 const sigset_t& StartupSignalMask() { return startup_mask; }
+
+const sigset_t& IgnoredForThisProgram() { return ignored_for_this_program; }
 
 void EndAsInterrupted() {
   int signal = pending_signal;

@@ -46,4 +46,10 @@ void Raise(int number, int system_error, std::string_view file) {
   throw RunError(number, current_group, system_error, std::string(file));
 }
 
+void RaiseSaying(int number, std::string_view words) {
+  RunError error(number, current_group);
+  error.words = std::string(words);
+  throw error;
+}
+
 }  // namespace kestrix

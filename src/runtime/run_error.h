@@ -54,6 +54,9 @@ struct RunError {
   // form (empty when it named no file).
   int system_error = 0;
   std::string file;
+  // Words for standard error in place of the system's, when the failure is
+  // another program's (the tape program's exit status); empty otherwise.
+  std::string words;
 };
 
 // The error's meaning in words ("File not found"), empty for a number the
@@ -81,6 +84,8 @@ class GroupScope {
 [[noreturn]] void Raise(int number);
 // The same for a failed system call, naming its errno and file.
 [[noreturn]] void Raise(int number, int system_error, std::string_view file);
+// The same for a failure that no system call names, told in `words`.
+[[noreturn]] void RaiseSaying(int number, std::string_view words);
 
 }  // namespace kestrix
 

@@ -40,12 +40,12 @@ std::string AnsiPainter::Sgr(unsigned char attribute) const {
 std::string AnsiPainter::Paint(const Screen& screen) {
   std::string out;
   if (!cleared_) {
-    out += "\x1b[?25l\x1b[0m\x1b[H\x1b[2J";
+    out += style_.hide_cursor + "\x1b[0m\x1b[H\x1b[2J";
     cleared_ = true;
   } else if (!drawn_valid_) {
     // Every cell is drawn again over what is there, row by row: clearing
     // first would leave the rows blank meanwhile on a slow line.
-    out += "\x1b[?25l";
+    out += style_.hide_cursor;
   }
   int rows = VisibleRows();
   int columns = VisibleColumns();

@@ -15,6 +15,10 @@ namespace kestrix {
 struct PaintStyle {
   bool colour = true;  // false: no colour sequences, blinking only
   bool utf8 = true;    // false: ASCII only (AsciiGlyph)
+  // The terminal's sequences that hide and show the cursor; empty for a
+  // terminal that has none.
+  std::string hide_cursor = "\x1b[?25l";
+  std::string show_cursor = "\x1b[?25h";
 };
 
 class AnsiPainter {
@@ -29,7 +33,7 @@ class AnsiPainter {
   void Invalidate() { drawn_valid_ = false; }
 
   // The bytes that bring the terminal up to date with the screen. They hide
-  // the cursor.
+  // the cursor whenever they draw the whole screen.
   std::string Paint(const Screen& screen);
   // The bytes that put the cursor at the screen's cursor, or as near as the
   // terminal allows.

@@ -14,6 +14,10 @@ class Console {
   virtual ~Console() = default;
   // Brings what the user sees up to date with the screen.
   virtual void Present(const Screen& screen) = 0;
+  // Draws anew at once when the terminal was resized, or the program
+  // continued after a stop, since the last drawing; otherwise nothing. Cheap
+  // enough for a long task to call between pieces of its work.
+  virtual void Refresh(const Screen& /*screen*/) {}
   virtual void Bell() = 0;
   // Starts a tone and returns at once.
   virtual void Tone(int frequency, int ticks) = 0;
@@ -26,6 +30,10 @@ class Console {
   // terminal goes back to the modes the user had until Reclaim.
   virtual void Lend() {}
   virtual void Reclaim() {}
+  // The program the terminal is lent to has stopped in the user's job: the
+  // run stops with it, the terminal given back as for Ctrl-Z, and this
+  // returns once the run is continued, with everything to be drawn anew.
+  virtual void StopWithProgram() {}
   // Last call: shows the final screen and gives the terminal back. False
   // when that output could not be written.
   virtual bool Close(const Screen& screen) = 0;

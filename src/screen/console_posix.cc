@@ -42,35 +42,63 @@ volatile sig_atomic_t continued = 0;
 // after a stop and continue.
 volatile sig_atomic_t terminal_lent = 0;
 
-constexpr char kGiveBack[] = "\x1b[0m\x1b[?25h";
+// The colours reset and the cursor shown, in the terminal's own sequence;
+// set once before any signal handler can read it.
+constexpr char kResetColours[] = "\x1b[0m";
+std::array<char, 64> give_back{};
+std::size_t give_back_size = 0;
+
+void SetGiveBack(std::string_view show_cursor) {
+  std::string bytes = kResetColours;
+  if (bytes.size() + show_cursor.size() <= give_back.size()) {
+    bytes += show_cursor;
+  }
+  bytes.copy(give_back.data(), bytes.size());
+  give_back_size = bytes.size();
+}
+
+std::string_view GiveBackBytes() { return {give_back.data(), give_back_size}; }
 
 // Async-signal-safe: used by the handlers.
 void GiveTerminalBack() {
   if (saved_terminal.fd < 0) return;
   tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
-  ssize_t ignored = write(STDOUT_FILENO, kGiveBack, sizeof kGiveBack - 1);
+  ssize_t ignored = write(STDOUT_FILENO, give_back.data(), give_back_size);
   (void)ignored;
+}
+
+// Stops the run by `stop_signal`, the terminal given back first; once
+// continued, takes the terminal again and has everything drawn anew.
+// Async-signal-safe.
+void StopGivingTheTerminalBack(int stop_signal) {
+  GiveTerminalBack();
+  raise(stop_signal);
+  if (saved_terminal.fd >= 0) {
+    tcsetattr(saved_terminal.fd, TCSANOW,
+              terminal_lent ? &saved_terminal.modes : &saved_terminal.running);
+  }
+  redraw_after_stop = 1;
 }
 
 void OnStop(int) {
   int saved_errno = errno;
-  GiveTerminalBack();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  raise(SIGTSTP);
-  // Continued: take the terminal again and draw everything anew.
+  StopGivingTheTerminalBack(SIGTSTP);
   struct sigaction action {};
   action.sa_handler = OnStop;
   sigemptyset(&action.sa_mask);
   sigaction(SIGTSTP, &action, nullptr);
-  tcsetattr(saved_terminal.fd, TCSANOW,
-            terminal_lent ? &saved_terminal.modes : &saved_terminal.running);
-  redraw_after_stop = 1;
   errno = saved_errno;
 }
+
+// The tape program stopped in the user's job: the run stops with it by
+// SIGSTOP, which neither a Ctrl-Z the user ignores nor a job the shell has
+// left can turn away, so the run never waits on a program that waits.
+void StopWithTheTapeProgram() { StopGivingTheTerminalBack(SIGSTOP); }
 
 void OnResize(int) { resized = 1; }
 void OnContinue(int) { continued = 1; }
@@ -126,17 +154,57 @@ void TerminalSize(int& rows, int& columns) {
   columns = size.ws_col;
 }
 
-void Catch(int signal, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signal, &action, nullptr);
-}
+// A signal caught for the terminal's sake, unless the user started the
+// program with it ignored; what was there is given back exactly.
+class CaughtSignal {
+ public:
+  void Catch(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    if (sigaction(signal, nullptr, &before_) != 0 ||
+        before_.sa_handler == SIG_IGN) {
+      return;
+    }
+    sigaction(signal, &action, nullptr);
+    signal_ = signal;
+  }
+  void GiveBack() {
+    if (signal_ == 0) return;
+    sigaction(signal_, &before_, nullptr);
+    signal_ = 0;
+  }
+
+ private:
+  int signal_ = 0;  // 0 when not caught
+  struct sigaction before_ {};
+};
+
+// The bell, and the tone as a bell that holds the next one back while it
+// would still be sounding.
+class Ringer {
+ public:
+  // The bytes to write for the bell now, once a sounding tone has ended.
+  std::string_view Bell() {
+    double left = tone_ends_ - Now();
+    if (left > 0) poll(nullptr, 0, static_cast<int>(left * 1000) + 1);
+    return "\a";
+  }
+  std::string_view Tone(int ticks) {
+    tone_ends_ = Now() + ticks / kTicksPerSecond;
+    return "\a";
+  }
+
+ private:
+  double tone_ends_ = 0;
+};
 
 class TerminalConsole : public Console {
  public:
-  explicit TerminalConsole(PaintStyle style) : painter_(style) {
+  explicit TerminalConsole(PaintStyle style)
+      : painter_(style), show_cursor_(style.show_cursor) {
+    SetGiveBack(show_cursor_);
     int fd = isatty(STDIN_FILENO) ? STDIN_FILENO : STDOUT_FILENO;
     if (tcgetattr(fd, &saved_terminal.modes) == 0) {
       saved_terminal.running = saved_terminal.modes;
@@ -147,13 +215,10 @@ class TerminalConsole : public Console {
       std::atomic_signal_fence(std::memory_order_release);
       saved_terminal.fd = fd;
       tcsetattr(fd, TCSANOW, &saved_terminal.running);
-      struct sigaction action {};
-      action.sa_handler = OnStop;
-      sigemptyset(&action.sa_mask);
-      sigaction(SIGTSTP, &action, nullptr);
+      stop_.Catch(SIGTSTP, OnStop, 0);
     }
-    Catch(SIGWINCH, OnResize);
-    Catch(SIGCONT, OnContinue);
+    resize_.Catch(SIGWINCH, OnResize, SA_RESTART);
+    continue_.Catch(SIGCONT, OnContinue, SA_RESTART);
     int rows, columns;
     TerminalSize(rows, columns);
     painter_.Resize(rows, columns);
@@ -182,19 +247,27 @@ class TerminalConsole : public Console {
       TerminalSize(rows, columns);
       painter_.Resize(rows, columns);
     }
-    Write(painter_.Paint(screen));
+    std::string bytes = painter_.Paint(screen);
+    // While the tape program runs, the user types where its messages left
+    // the cursor: the terminal's cursor is shown there, also after a
+    // drawing of the whole screen.
+    if (terminal_lent) {
+      std::string cursor = painter_.PlaceCursor(screen);
+      if (!bytes.empty() || cursor != cursor_shown_at_) {
+        bytes += cursor + show_cursor_;
+        cursor_shown_at_ = cursor;
+      }
+    }
+    Write(bytes);
   }
 
-  void Bell() override {
-    double left = tone_ends_ - Now();
-    if (left > 0) poll(nullptr, 0, static_cast<int>(left * 1000) + 1);
-    Write("\a");
+  void Refresh(const Screen& screen) override {
+    if (resized || continued || redraw_after_stop) Present(screen);
   }
 
-  void Tone(int, int ticks) override {
-    Write("\a");
-    tone_ends_ = Now() + ticks / kTicksPerSecond;
-  }
+  void Bell() override { Write(ringer_.Bell()); }
+
+  void Tone(int, int ticks) override { Write(ringer_.Tone(ticks)); }
 
   void Wait(int ticks) override {
     WaitTicks(ticks, [this] {
@@ -208,9 +281,11 @@ class TerminalConsole : public Console {
 
   void Lend() override {
     terminal_lent = 1;
+    cursor_shown_at_.clear();
     if (saved_terminal.fd >= 0) {
       tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
     }
+    if (last_screen_) Present(*last_screen_);
   }
 
   void Reclaim() override {
@@ -220,9 +295,16 @@ class TerminalConsole : public Console {
     }
   }
 
+  void StopWithProgram() override { StopWithTheTapeProgram(); }
+
   bool Close(const Screen& screen) override {
     Present(screen);
-    bool written = Write(painter_.PlaceCursor(screen) + kGiveBack);
+    std::string bytes = painter_.PlaceCursor(screen);
+    bytes += GiveBackBytes();
+    // On a terminal too short for the whole screen the cursor's row is
+    // a drawn one: the shell's prompt gets a line of its own below it.
+    if (painter_.VisibleRows() < kRows) bytes += "\r\n";
+    bool written = Write(bytes);
     given_back_ = true;
     GiveBack();
     return written;
@@ -231,16 +313,16 @@ class TerminalConsole : public Console {
  private:
   void GiveBack() {
     if (!given_back_) {
-      Write(kGiveBack);
+      Write(GiveBackBytes());
       given_back_ = true;
     }
     if (saved_terminal.fd >= 0) {
       tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
-      signal(SIGTSTP, SIG_DFL);
+      stop_.GiveBack();
       saved_terminal.fd = -1;
     }
-    signal(SIGWINCH, SIG_DFL);
-    signal(SIGCONT, SIG_DFL);
+    resize_.GiveBack();
+    continue_.GiveBack();
   }
 
   // False only when the terminal refused the bytes; once it has gone
@@ -253,10 +335,14 @@ class TerminalConsole : public Console {
   }
 
   AnsiPainter painter_;
+  CaughtSignal stop_, resize_, continue_;
   const Screen* last_screen_ = nullptr;
   bool gone_ = false;
   bool given_back_ = false;  // the colours reset and the cursor shown
-  double tone_ends_ = 0;
+  std::string show_cursor_;
+  // Where the cursor was last shown while the terminal is lent.
+  std::string cursor_shown_at_;
+  Ringer ringer_;
 };
 
 // The final screen as 25 lines of text, in ASCII for a terminal whose
@@ -275,16 +361,23 @@ std::string AsciiTranscript(const Screen& screen) {
   return out;
 }
 
+// `rings` for a terminal on standard output: the bell and the tone still
+// reach it as the bell character.
 class TranscriptConsole : public Console {
  public:
-  explicit TranscriptConsole(bool ascii) : ascii_(ascii) {}
+  TranscriptConsole(bool ascii, bool rings) : ascii_(ascii), rings_(rings) {}
   void Present(const Screen&) override {}
-  void Bell() override {}
-  void Tone(int, int) override {}
+  void Bell() override {
+    if (rings_) WriteAll(STDOUT_FILENO, ringer_.Bell());
+  }
+  void Tone(int, int ticks) override {
+    if (rings_) WriteAll(STDOUT_FILENO, ringer_.Tone(ticks));
+  }
   void Wait(int ticks) override {
     WaitTicks(ticks, [] {});
   }
   void Overwritten() override {}
+  void StopWithProgram() override { StopWithTheTapeProgram(); }
   bool Close(const Screen& screen) override {
     std::string text = ascii_ ? AsciiTranscript(screen) : screen.Dump();
     return WriteAll(STDOUT_FILENO, text) != Written::kFailed;
@@ -292,19 +385,26 @@ class TranscriptConsole : public Console {
 
  private:
   bool ascii_;
+  bool rings_;
+  Ringer ringer_;
 };
 
 }  // namespace
 
 std::unique_ptr<Console> OpenConsole() {
-  if (!isatty(STDOUT_FILENO)) return std::make_unique<TranscriptConsole>(false);
+  if (!isatty(STDOUT_FILENO)) {
+    return std::make_unique<TranscriptConsole>(false, false);
+  }
   TerminalAbilities abilities = AbilitiesOfTerminal();
   // On a terminal the text is shown in its own character set.
   if (!abilities.addressable) {
-    return std::make_unique<TranscriptConsole>(!abilities.utf8);
+    return std::make_unique<TranscriptConsole>(!abilities.utf8, true);
   }
   return std::make_unique<TerminalConsole>(
-      PaintStyle{.colour = abilities.colour, .utf8 = abilities.utf8});
+      PaintStyle{.colour = abilities.colour,
+                 .utf8 = abilities.utf8,
+                 .hide_cursor = abilities.hide_cursor,
+                 .show_cursor = abilities.show_cursor});
 }
 
 void GiveTerminalBackAtOnce() { GiveTerminalBack(); }

@@ -115,6 +115,8 @@ void Screen::Wait(int seconds) {
 
 void Screen::Present() { console_.Present(*this); }
 
+void Screen::Refresh() { console_.Refresh(*this); }
+
 void Screen::Redraw() {
   console_.Overwritten();
   Present();
@@ -123,6 +125,8 @@ void Screen::Redraw() {
 void Screen::LendConsole() { console_.Lend(); }
 
 void Screen::ReclaimConsole() { console_.Reclaim(); }
+
+void Screen::StopWithProgram() { console_.StopWithProgram(); }
 
 void Screen::ShowProgramOutput(std::string_view bytes) {
   constexpr char kBellChar = 7, kBackspace = 8, kTab = 9, kLineFeed = 10,

@@ -46,11 +46,16 @@ class Screen {
   void Wait(int seconds);
   // Shows the user the screen as it stands.
   void Present();
+  // Answers a resize, or a continue after a stop, at once; cheap otherwise.
+  void Refresh();
   // Another program had the terminal: what the user sees may be anything.
   void Redraw();
   // The terminal in the user's own modes while another program runs.
   void LendConsole();
   void ReclaimConsole();
+  // The program the terminal is lent to has stopped: the run stops with it
+  // until continued (on POSIX; nothing elsewhere).
+  void StopWithProgram();
 
   // What another program writes to the console, shown the way the original
   // console shows it: each character at the cursor into its cell, keeping

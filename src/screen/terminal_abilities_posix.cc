@@ -1,15 +1,15 @@
 #include <langinfo.h>
 #include <locale.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "screen/terminal_abilities.h"
-#include "screen/terminfo.h"
+
+// Last: the terminal library's header defines many short names as macros.
+#include <term.h>
 
 namespace kestrix {
 namespace {
@@ -19,46 +19,41 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// The directories the terminal descriptions are looked for in, in the
-// order the curses library looks.
-std::vector<std::string> TerminfoDirectories() {
-  std::vector<std::string> directories;
-  if (std::string own = Environment("TERMINFO"); !own.empty()) {
-    directories.push_back(own);
+// What the system's terminal description of the type says; the defaults
+// stand when there is none.
+void DescribedAbilities(const std::string& type, TerminalAbilities& abilities) {
+  // A type is a name, never a path to some file of the user's choosing.
+  if (type.find('/') != std::string::npos) return;
+  int found = 0;
+  // 0 is the library's OK; found is 1 for a description read.
+  if (setupterm(type.c_str(), STDOUT_FILENO, &found) != 0 || found != 1) {
+    return;
   }
-  if (std::string home = Environment("HOME"); !home.empty()) {
-    directories.push_back(home + "/.terminfo");
-  }
-  std::string list = Environment("TERMINFO_DIRS");
-  for (std::size_t start = 0; !list.empty() && start <= list.size();) {
-    std::size_t end = list.find(':', start);
-    if (end == std::string::npos) end = list.size();
-    if (end > start) directories.push_back(list.substr(start, end - start));
-    start = end + 1;
-  }
-  for (const char* usual : {"/etc/terminfo", "/lib/terminfo",
-                            "/usr/share/terminfo", "/usr/lib/terminfo"}) {
-    directories.push_back(usual);
-  }
-  return directories;
-}
-
-CursorAddressing CursorAddressingOfTerminal(const std::string& type) {
-  if (type.find('/') != std::string::npos) return CursorAddressing::kUnknown;
-  static constexpr char kHex[] = "0123456789abcdef";
-  unsigned char first = static_cast<unsigned char>(type[0]);
-  std::string by_letter(1, type[0]);
-  std::string by_hex = {kHex[first >> 4], kHex[first & 15]};
-  for (const std::string& directory : TerminfoDirectories()) {
-    for (const std::string& sub : {by_letter, by_hex}) {
-      std::ifstream file(directory + "/" + sub + "/" + type, std::ios::binary);
-      if (!file) continue;
-      std::string bytes{std::istreambuf_iterator<char>(file),
-                        std::istreambuf_iterator<char>()};
-      return CursorAddressingOf(bytes);
+  // (char*)-1 would mean not a string capability; these all are. A delay
+  // ("$<5>") is for the library's own output routine, not for the terminal.
+  auto text = [](const char* name) -> std::string {
+    const char* value = tigetstr(name);
+    if (value == nullptr || value == reinterpret_cast<const char*>(-1)) {
+      return "";
     }
+    std::string bytes = value;
+    for (std::size_t at = bytes.find("$<"); at != std::string::npos;
+         at = bytes.find("$<", at)) {
+      std::size_t end = bytes.find('>', at);
+      if (end == std::string::npos) break;
+      bytes.erase(at, end + 1 - at);
+    }
+    return bytes;
+  };
+  abilities.addressable = !text("cup").empty();
+  if (tigetnum("colors") < 8) abilities.colour = false;
+  abilities.hide_cursor = text("civis");
+  abilities.show_cursor = text("cnorm");
+  if (abilities.hide_cursor.empty() || abilities.show_cursor.empty()) {
+    abilities.hide_cursor.clear();
+    abilities.show_cursor.clear();
   }
-  return CursorAddressing::kUnknown;
+  del_curterm(cur_term);
 }
 
 bool LocaleIsUtf8() {
@@ -95,10 +90,12 @@ TerminalAbilities AbilitiesOfTerminal() {
   std::string type = Environment("TERM");
   // A type no description is found for is taken for the usual kind that
   // does place the cursor.
-  abilities.addressable =
-      !type.empty() && type != "dumb" &&
-      CursorAddressingOfTerminal(type) != CursorAddressing::kNo;
   abilities.colour = Environment("NO_COLOR").empty();
+  if (type.empty() || type == "dumb") {
+    abilities.addressable = false;
+  } else {
+    DescribedAbilities(type, abilities);
+  }
   abilities.utf8 = LocaleIsUtf8();
   return abilities;
 }

@@ -48,6 +48,13 @@ struct SpawnSetup {
 
 void OnChildEnded(int) {}
 
+bool HasControllingTerminal() {
+  int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (terminal < 0) return false;
+  close(terminal);
+  return true;
+}
+
 double Now() {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -91,6 +98,9 @@ class HeldSignals {
 // stopped when the run is interrupted. Owns the reading end of its output.
 class RunningProgram {
  public:
+  // `own_group`: the program was started in a process group of its own,
+  // as it is when this program has no controlling terminal; otherwise it
+  // is in the user's job, and when it stops the run stops with it.
   RunningProgram(pid_t pid, bool own_group, int output,
                  TapeProgramWatcher& watcher)
       : pid_(pid), own_group_(own_group), output_(output), watcher_(watcher) {}
@@ -111,7 +121,18 @@ class RunningProgram {
     for (;;) {
       StopIfAsked();
       int status;
-      pid_t ended = waitpid(pid_, &status, WNOHANG);
+      pid_t ended = waitpid(pid_, &status, own_group_ ? WNOHANG
+                                                      : WNOHANG | WUNTRACED);
+      if (ended == pid_ && WIFSTOPPED(status)) {
+        // Stopped in the user's job: the user sees the job stopped and
+        // continues it with fg, which continues the program too (sent
+        // again for one continued by a signal to this process alone).
+        PassOutputOn();
+        watcher_.OnStopped();
+        kill(pid_, SIGCONT);
+        watcher_.OnWake();
+        continue;
+      }
       if (ended == pid_ || (ended < 0 && errno != EINTR)) {
         ended_ = true;
         PassOutputOn();
@@ -190,8 +211,9 @@ class RunningProgram {
 
 }  // namespace
 
-void RunTapeProgram(std::string_view volume_text, std::string_view listing,
-                    TapeProgramWatcher& watcher) {
+unsigned RunTapeProgram(std::string_view volume_text,
+                        std::string_view listing,
+                        TapeProgramWatcher& watcher) {
   std::string path = SystemFileName(listing);
   SpawnSetup setup;
   FileHandle listing_file;
@@ -209,19 +231,16 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing,
                                    STDERR_FILENO);
   // The program gets what the user set: signals ignored then stay ignored
   // (under nohup a hang-up must not cut a listing short), and the mask is
-  // the one this program started with. Only what this program changed for
+  // the one this program started with. Only what this program ignores for
   // itself goes back to the default.
-  sigset_t changed;
-  sigemptyset(&changed);
-  sigaddset(&changed, SIGPIPE);
-  sigaddset(&changed, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&setup.attributes, &changed);
+  posix_spawnattr_setsigdefault(&setup.attributes, &IgnoredForThisProgram());
   posix_spawnattr_setsigmask(&setup.attributes, &StartupSignalMask());
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  // A program that reads the terminal must stay in the terminal's
-  // foreground group, with this one; otherwise it gets a group of its own,
-  // so that stopping it stops everything it started.
-  bool own_group = isatty(STDIN_FILENO) == 0;
+  // With a controlling terminal the program stays in the user's job, with
+  // this one: it may ask on the terminal whatever standard input is, and
+  // Ctrl-C, Ctrl-Z and fg reach it. Without one it gets a group of its
+  // own, so that stopping it stops everything it started.
+  bool own_group = !HasControllingTerminal();
   if (own_group) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&setup.attributes, 0);
@@ -261,7 +280,11 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing,
   // The hold is over: an interrupt that came with the program's end (a
   // Ctrl-C reaches both) has been handled by now.
   CheckInterrupt();
-  if (WIFSIGNALED(status) && !signalled) Raise(kDeviceIoError);
+  if (WIFSIGNALED(status) && !signalled) {
+    // The listing reached the file-size limit the user set.
+    Raise(WTERMSIG(status) == SIGXFSZ ? kDiskFull : kDeviceIoError);
+  }
+  return WIFEXITED(status) ? static_cast<unsigned>(WEXITSTATUS(status)) : 0;
 }
 
 }  // namespace kestrix

@@ -163,8 +163,9 @@ class RunningProgram {
 
 }  // namespace
 
-void RunTapeProgram(std::string_view volume_text, std::string_view listing,
-                    TapeProgramWatcher& watcher) {
+unsigned RunTapeProgram(std::string_view volume_text,
+                        std::string_view listing,
+                        TapeProgramWatcher& watcher) {
   std::string path = SystemFileName(listing);
   StartSetup setup;
   FileHandle listing_file;
@@ -237,6 +238,7 @@ void RunTapeProgram(std::string_view volume_text, std::string_view listing,
   // A program ended by a crash or by someone else has left a cut-short
   // listing.
   if (!stopped && (code & 0xC0000000) == 0xC0000000) Raise(kDeviceIoError);
+  return code;
 }
 
 }  // namespace kestrix

@@ -6,6 +6,7 @@
 
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
+#include "listing/listing_line.h"
 #include "listing/listing_reader.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
@@ -18,6 +19,24 @@
 
 namespace kestrix {
 namespace {
+
+// True when the listing holds a line that reports the end of the tape or a
+// continuation volume; false also when it cannot be read.
+bool ListingMarksItsEnd(std::string_view listing) {
+  FileChannel channel;
+  std::string line;
+  try {
+    channel.OpenInput(listing);
+    while (!AtEndOfListing(channel)) {
+      LineKind kind = ClassifyLine(ReadListingLine(channel, line));
+      if (kind == LineKind::kContinuation || kind == LineKind::kEndOfTape) {
+        return true;
+      }
+    }
+  } catch (const RunError&) {
+  }
+  return false;
+}
 
 struct Volume {
   std::string text;    // the number in decimal
@@ -42,8 +61,29 @@ class TapeProgramScreen : public TapeProgramWatcher {
     screen_.Present();
   }
   void OnWake() override { screen_.Present(); }
+  void OnStopped() override { screen_.StopWithProgram(); }
 
  private:
+  Screen& screen_;
+};
+
+// While a listing is converted, which can take seconds: a resize, or a
+// continue after a stop, is answered at each refill of the input buffer
+// instead of when the volume ends.
+class RefreshBetweenBuffers : public FillWatcher {
+ public:
+  RefreshBetweenBuffers(FileChannel& listing, Screen& screen)
+      : listing_(listing), screen_(screen) {
+    listing_.WatchFills(this);
+  }
+  ~RefreshBetweenBuffers() { listing_.WatchFills(nullptr); }
+  RefreshBetweenBuffers(const RefreshBetweenBuffers&) = delete;
+  RefreshBetweenBuffers& operator=(const RefreshBetweenBuffers&) = delete;
+
+  void AfterFill() override { screen_.Refresh(); }
+
+ private:
+  FileChannel& listing_;
   Screen& screen_;
 };
 
@@ -84,6 +124,7 @@ void VolumeLoop::Run() {
   SetGroup(kGroupOpenOutputs);
   writer_->OpenOutputs();
   FileChannel& listing = channels_[kListingChannel];
+  RefreshBetweenBuffers refresh(listing, screen_);
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
@@ -128,14 +169,24 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kPlainColour);
   volume.listing = settings_.TapeName + "." + volume.text;
   screen_.Present();
+  unsigned status;
   {
     TapeProgramScreen shown(screen_);
-    RunTapeProgram(volume.text, volume.listing, shown);
+    status = RunTapeProgram(volume.text, volume.listing, shown);
   }
   // The program may also have written to the terminal itself.
   screen_.Redraw();
   // Printing goes on from where the program's messages left the cursor.
   if (screen_.CursorBelowWindow()) screen_.PrintLine("");
+  // A tape program that failed (no drive, no tape, a full disk under the
+  // listing) has listed nothing to trust, unless it said where the tape
+  // ends or that the volume continues the one before: the listing stays
+  // for the user to see, and nothing of it is converted.
+  if (status != 0 && !ListingMarksItsEnd(volume.listing)) {
+    RaiseSaying(kDeviceIoError, "Tape ended with status " +
+                                    std::to_string(status) + " on volume " +
+                                    volume.text);
+  }
 }
 
 void VolumeLoop::TitleSeen(std::string_view title, bool after_volume_line) {

@@ -8,6 +8,10 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -21,6 +25,7 @@
 #include "child_process.h"
 #include "runtime/sanitizer.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -80,7 +85,9 @@ Files FullRun(const std::string& image) {
   return Left(scratch);
 }
 
-TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
+// The disk fills in the middle of a record: the catalogue is cut back to
+// the end of the last whole record, and the header file is written out.
+TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
   std::string image = Tape(6, 40);
   Files full = FullRun(image);
   ASSERT_GT(full["T.FIL"].size(), 8000u);
@@ -94,6 +101,7 @@ TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
       setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
     std::vector<std::string> rows = ScreenRows(run.out);
     ASSERT_EQ(rows.size(), 25u);
     int volume = 0;
@@ -105,51 +113,89 @@ TEST(FaultsTest, FullDiskLeavesACleanPrefixOfTheCatalogue) {
     }
     ASSERT_GT(volume, 1) << run.out;
     Files left = Left(scratch);
-    EXPECT_EQ(left["T.FIL"], full["T.FIL"].substr(0, 5000));
-    EXPECT_TRUE(full["T.HED"].starts_with(left["T.HED"]));
+    // The limit falls inside a record.
+    ASSERT_NE(full["T.FIL"].substr(4998, 2), "\r\n");
+    std::string whole = full["T.FIL"].substr(0, 5000);
+    whole.erase(whole.rfind("\r\n") + 2);
+    EXPECT_EQ(left["T.FIL"], whole);
+    // Every header record of the volumes read, the failing one's included.
+    std::string header;
+    for (int v = 1; v <= volume; ++v) {
+      header += "T," + std::to_string(v) + ",Set " + std::to_string(v) +
+                ",1234,03-10-93  ,06:00,AM,,Volume " + std::to_string(v) +
+                "\r\n";
+    }
+    EXPECT_EQ(left["T.HED"], header);
     // The listing being read when the disk filled stays.
     EXPECT_EQ(left.count("T." + std::to_string(volume)), 1u);
     EXPECT_EQ(left.size(), 3u);
   }
 }
 
-// Records that cannot be written out at the very end (the report of
-// another failure done) are a failure of the run all the same: 255.
-TEST(FaultsTest, FilesThatCannotBeFinishedGive255) {
-  // A long tape argument makes the records longer than the listing lines,
-  // so that the catalogue reaches the limit while the listings stay under
-  // it; the second volume's listing goes past it, which stops the tape
-  // program and the run with error 57.
-  const std::string tape_arg = "t" + std::string(99, 'x');
-  std::string image = Tape(1, 8);
-  image += "VOLUME\nTITLE Big\n";
-  for (int f = 1; f <= 40; ++f) {
-    image += "FILE B" + std::to_string(f) + " 1 03-10-93 06:00 PM\n";
+// The disk fills as the catalogue is closed, and the header file cannot
+// be finished either: the report on the screen is the run's
+// result, with its status and its one line on standard error. Both files
+// hold whole records.
+TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
+  // Every listing stays under the limit. The titles of the first two
+  // volumes, eight each, bring the header file to it with a part block
+  // still to write; the file records of the next two then take the
+  // catalogue past it.
+  std::string image;
+  for (int v = 1; v <= 2; ++v) {
+    image += "VOLUME\n| Volume #     " + std::to_string(v) + "\n";
+    for (int t = 0; t < 8; ++t) {
+      image += "| Volume title: " + std::string(55, 'a' + v) +
+               std::to_string(t) + "\n";
+    }
+  }
+  for (int v = 3; v <= 4; ++v) {
+    image += "VOLUME\nTITLE " + std::string(20, 'a' + v) + "\nDIR \\D\n";
+    for (int f = 1; f <= 15; ++f) {
+      image += "FILE F" + std::to_string(v) + "-" + std::to_string(f) +
+               " 1 03-10-93 06:00 PM\n";
+    }
   }
   Files full;
   {
     ScratchDir scratch;
     WriteFile("tape.img", image);
-    Kestrix({tape_arg, "/v1", "/k"});
+    Kestrix({"t"});
     full = Left(scratch);
   }
-  ASSERT_GT(full["TXXXXXXX.FIL"].size(), 1024u);
-  ASSERT_LT(full["TXXXXXXX.FIL"].size(), 1536u);
-  ASSERT_LT(full["TXXXXXXX.1"].size(), 1024u);
+  ASSERT_GT(full["T.FIL"].size(), 1024u);
+  ASSERT_GT(full["T.HED"].size(), 1024u);
+  ASSERT_LT(full["T.HED"].size(), 1536u);
   ScratchDir scratch;
   WriteFile("tape.img", image);
-  ChildResult run = Kestrix({tape_arg}, [] {
+  ChildResult run = Kestrix({"t"}, [] {
     rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err, "kestrix: could not finish writing the output files\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
-  EXPECT_EQ(rows[8], "Error # 57  Occurred at line  150");
+  EXPECT_EQ(rows[6], StatusRow(1, std::string(55, 'b') + "7"));
+  EXPECT_EQ(rows[7], StatusRow(2, std::string(55, 'c') + "7"));
+  EXPECT_EQ(rows[8], StatusRow(3, std::string(20, 'd')));
+  EXPECT_EQ(rows[9], StatusRow(4, std::string(20, 'e')));
+  // The catalogue's last part block is what no longer fits.
+  EXPECT_EQ(rows[10], StatusRow(5, "End of Tape..."));
+  EXPECT_EQ(rows[11], "Error # 61  Occurred at line  300");
+  for (int row = 13; row <= 25; ++row) EXPECT_EQ(rows[row - 1], "") << row;
+  // Each file cut back to the last whole record within the limit.
+  auto whole = [](const std::string& bytes) {
+    std::string cut = bytes.substr(0, 1024);
+    return cut.erase(cut.rfind("\r\n") + 2);
+  };
   Files left = Left(scratch);
-  EXPECT_EQ(left["TXXXXXXX.FIL"], full["TXXXXXXX.FIL"].substr(0, 1024));
-  EXPECT_EQ(left["TXXXXXXX.HED"], full["TXXXXXXX.HED"]);
+  EXPECT_EQ(left["T.FIL"], whole(full["T.FIL"]));
+  EXPECT_EQ(left["T.HED"], whole(full["T.HED"]));
+  // The listing that was open stays.
+  EXPECT_NE(left["T.5"].find("Error 45: Volume not found."),
+            std::string::npos);
+  EXPECT_EQ(left.size(), 3u);
 }
 
 // A second run with the same tape name, started while the first is
@@ -218,6 +264,75 @@ TEST(FaultsTest, PlantedLinksAreNotFollowed) {
     EXPECT_EQ(left["victim"], "precious") << c.link;
     left.erase("victim");
     EXPECT_EQ(left, c.left) << c.link;
+  }
+}
+
+// Planted where a link shows what it points to, not what it is.
+void PlantSpecialFile(const std::string& kind, const std::string& name) {
+  if (kind == "<fifo>") {
+    ASSERT_EQ(mkfifo(name.c_str(), 0666), 0) << name;
+  } else if (kind == "<device>") {
+    ASSERT_EQ(mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0) << name;
+  } else {
+    int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    name.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address),
+                   sizeof address),
+              0)
+        << name;
+    close(listening);
+  }
+}
+
+// A FIFO, a device or a socket where an output or a listing must go is in
+// the way, as a directory is: the run neither hangs in the open nor writes
+// to it, and leaves it where it was.
+TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
+  struct Case {
+    const char* name;
+    std::string row7, row8, err;
+    Files left;
+  } cases[] = {
+      {"T.FIL",
+       kOutputName,
+       "",
+       "kestrix: T.FIL: error 75 (Path/File access error) at line 100\n",
+       {}},
+      {"T.HED",
+       kOutputName,
+       "",
+       "kestrix: T.HED: error 75 (Path/File access error) at line 100\n",
+       {{"T.FIL", ""}}},
+      {"T.1",
+       " Working on Volume 1",
+       "Error # 75  Occurred at line  150",
+       "kestrix: T.1: error 75 (Path/File access error) at line 150\n",
+       {{"T.FIL", ""}, {"T.HED", ""}}},
+  };
+  bool devices = geteuid() == 0;
+  for (const Case& c : cases) {
+    for (std::string kind : {"<fifo>", "<device>", "<socket>"}) {
+      if (kind == "<device>" && !devices) continue;  // needs root to make
+      std::string what = kind + " at " + c.name;
+      ScratchDir scratch;
+      WriteFile("tape.img", Tape(1, 1));
+      PlantSpecialFile(kind, c.name);
+      ChildResult run = Kestrix({"t"});
+      EXPECT_EQ(run.status, 1) << what;
+      EXPECT_EQ(run.err, c.err) << what;
+      std::vector<std::string> rows = ScreenRows(run.out);
+      ASSERT_EQ(rows.size(), 25u) << what;
+      EXPECT_EQ(rows[6], c.row7) << what;
+      EXPECT_EQ(rows[7], c.row8) << what;
+      for (int row = 9; row <= 25; ++row) {
+        EXPECT_EQ(rows[row - 1], "") << what << " row " << row;
+      }
+      Files expected = c.left;
+      expected[c.name] = kind;
+      EXPECT_EQ(Left(scratch), expected) << what;
+    }
   }
 }
 
@@ -294,6 +409,49 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
       EXPECT_EQ(rows[row - 1], "") << c.what << " row " << row;
     }
     EXPECT_EQ(Left(scratch), c.left) << c.what;
+  }
+}
+
+// Tape names whose files would have no name of their own, or would be one
+// of the original platform's devices: the files are named by the first 8
+// characters, directories included, so D:\CATS\TAPE1 names D:\CATS\.FIL.
+// None is created, here or at the root, and no report but the output-name
+// message is shown.
+TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
+  struct Case {
+    std::string tape;
+    std::string tape_name;  // as standard error names it
+  } cases[] = {
+      {"sub\\", "SUB\\"},
+      {"\\", "\\"},
+      {"d:\\cats\\tape1", "D:\\CATS\\"},
+      {"con", "CON"},
+      {"Aux", "AUX"},
+      {"sub\\lpt1", "SUB\\LPT1"},
+      {"com9", "COM9"},
+      {"nul.x", "NUL.X"},
+      {"t\x1f", "T\x1f"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", Tape(1, 1));
+    fs::create_directory("SUB");
+    ChildResult run = Kestrix({c.tape});
+    EXPECT_EQ(run.status, 1) << c.tape;
+    EXPECT_EQ(run.err, WithSystemLineEnds("kestrix: " + c.tape_name +
+                                          ": error 64 (Bad file name) at "
+                                          "line 100\n"))
+        << c.tape;
+    std::vector<std::string> rows = ScreenRows(run.out);
+    ASSERT_EQ(rows.size(), 25u) << c.tape;
+    EXPECT_EQ(rows[6], kOutputName) << c.tape;
+    for (int row = 8; row <= 25; ++row) {
+      EXPECT_EQ(rows[row - 1], "") << c.tape << " row " << row;
+    }
+    EXPECT_EQ(Left(scratch), (Files{{"SUB", "<dir>"}})) << c.tape;
+    EXPECT_TRUE(fs::is_empty("SUB")) << c.tape;
+    EXPECT_FALSE(fs::exists("/.FIL")) << c.tape;
+    EXPECT_FALSE(fs::exists("/.HED")) << c.tape;
   }
 }
 

@@ -122,7 +122,8 @@ TEST(InterruptTest, StubbornTapeProgramIsKilled) {
     }
     ChildResult run = child->Wait();
     Clock::duration took = Clock::now() - asked;
-    EXPECT_EQ(run.status, 130) << c.what;
+    EXPECT_EQ(run.signal, SIGINT) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
     EXPECT_GE(took, c.at_least) << c.what;
     EXPECT_LE(took, c.at_most) << c.what;
     EXPECT_EQ(ScreenRows(run.out),
@@ -189,11 +190,88 @@ TEST(InterruptTest, InterruptDuringTheOutputNameWait) {
   kill(child->pid(), SIGINT);
   ChildResult run = child->Wait();
   EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(1000));
-  EXPECT_EQ(run.status, 130);
+  // Ended by the signal itself, as a caller must see it, not by an exit
+  // status of 130; and the failure the wait followed is not reported.
+  EXPECT_EQ(run.signal, SIGINT);
+  EXPECT_EQ(run.err, "");
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[6], std::string(19, ' ') + " Illegal Output Filename!");
   EXPECT_EQ(FilesLeft(scratch), Files{});
+}
+
+// The state letter of a process in /proc (R, S, T, Z...), or 0 once it is
+// gone.
+char ProcessState(int pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size()
+             ? 0
+             : stat[close + 2];
+}
+
+// An interrupt that only the program receives (a kill from outside, with
+// or without a controlling terminal) asks the tape program to stop with
+// SIGTERM, the request to end, never SIGINT; without a controlling
+// terminal the tape program's group is asked, so what it started ends
+// with it. The tape program starts with SIGPIPE and SIGXFSZ at their
+// default, which the run ignores only for itself.
+TEST(InterruptTest, OnlyTheProgramInterruptedStopsTheTapeProgramWithSigterm) {
+  struct Case {
+    const char* what;
+    bool controlling_terminal_dropped;
+  } cases[] = {
+      {"a kill from outside", false},
+      {"no controlling terminal", true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFakeTape(
+        "exec 2>/dev/null; trap 'echo TERM >> got; exit 0' TERM;"
+        " trap 'echo INT >> got; exit 0'"
+        " INT; sed -n 's/^SigIgn:\t//p' /proc/$$/status > ignored;"
+        " sleep 60 & echo $! > child.pid; printf 'Volume # 1';"
+        " while :; do sleep 0.05; done");
+    ChildOptions options;
+    bool drop = c.controlling_terminal_dropped;
+    options.before_exec = [drop] {
+      if (drop) {
+        setsid();
+      } else {
+        setpgid(0, 0);
+      }
+      for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        ::signal(signal, SIG_DFL);
+      }
+    };
+    Child child({BinDir() + "/kestrix", "t"}, InScratch(scratch, options));
+    ASSERT_TRUE(WaitFor([] { return SizeOf("T.1") > 0; })) << c.what;
+    kill(child.pid(), SIGINT);
+    ChildResult run = child.Wait();
+    EXPECT_EQ(run.signal, SIGINT) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1"}))
+        << c.what;
+    std::string ignored = ReadFile("ignored");
+    unsigned long mask = std::stoul(ignored, nullptr, 16);
+    EXPECT_EQ(mask & (1ul << (SIGPIPE - 1)), 0u) << c.what << ": " << ignored;
+    EXPECT_EQ(mask & (1ul << (SIGXFSZ - 1)), 0u) << c.what << ": " << ignored;
+    int sleeper = std::stoi(ReadFile("child.pid"));
+    if (drop) {
+      EXPECT_TRUE(WaitFor([sleeper] {
+        char state = ProcessState(sleeper);
+        return state == 0 || state == 'Z';
+      })) << c.what;
+    }
+    kill(sleeper, SIGKILL);
+    fs::remove("child.pid");
+    fs::remove("ignored");
+    EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""},
+                                         {"T.HED", ""},
+                                         {"T.1", "Volume # 1"},
+                                         {"got", "TERM\n"}}))
+        << c.what;
+  }
 }
 
 // An open that the interrupt cuts short (the listing replaced by a FIFO

@@ -46,29 +46,36 @@ Files Left(const ScratchDir& scratch) {
   return files;
 }
 
+const std::string kHelp =
+    "Usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]\n"
+    "Catalogues each volume of the tape in the drive into TapeName.FIL "
+    "(one\n"
+    "record per file) and TapeName.HED (one record per volume).\n"
+    "\n"
+    "  /D'   enclose every text field in the quote character given\n"
+    "  /M    merge the volume fields into every file record; no .HED file\n"
+    "  /S    split each file name into name and extension fields\n"
+    "  /K    keep the listing files TapeName.<n> of the volumes read\n"
+    "  /V3   catalogue volume 3 only; /V-3 from volume 3 to the end\n"
+    "  /C    write CSV for today's tools: header rows, UTF-8, YYYY-MM-DD "
+    "dates,\n"
+    "        24-hour times, text fields in double quotes (/D has no "
+    "effect)\n"
+    "\n"
+    "  --help     show this text (also -h, -?, /?)\n"
+    "  --version  show the version\n";
+
+// The help words: a tape is never named -H or /? by mistake.
 TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
   struct Case {
     std::string argument;
     std::string out;
   } cases[] = {
-      {"--help",
-       "Usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]\n"
-       "Catalogues each volume of the tape in the drive into TapeName.FIL "
-       "(one\n"
-       "record per file) and TapeName.HED (one record per volume).\n"
-       "\n"
-       "  /D'   enclose every text field in the quote character given\n"
-       "  /M    merge the volume fields into every file record; no .HED file\n"
-       "  /S    split each file name into name and extension fields\n"
-       "  /K    keep the listing files TapeName.<n> of the volumes read\n"
-       "  /V3   catalogue volume 3 only; /V-3 from volume 3 to the end\n"
-       "  /C    write CSV for today's tools: header rows, UTF-8, YYYY-MM-DD "
-       "dates,\n"
-       "        24-hour times, text fields in double quotes (/D has no "
-       "effect)\n"
-       "\n"
-       "  --help     show this text\n"
-       "  --version  show the version\n"},
+      {"--help", kHelp},
+      {"-h", kHelp},
+      {"-H", kHelp},
+      {"-?", kHelp},
+      {"/?", kHelp},
       {"--version",
        "kestrix 1.1a\n"
        "Catalogues a Colorado Tape Backup tape into delimited files.\n"},
@@ -84,14 +91,16 @@ TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
   }
 }
 
-// Only the whole command line "--help" or "--version" is answered; with
-// anything more, or in another case, it is a tape name as always.
+// Only the whole command line "--help" (-h, -?, /?) or "--version" is
+// answered; with anything more, or in another case, it is a tape name as
+// always.
 TEST(StandardStreamsTest, HelpAmongOtherWordsIsATapeName) {
   struct Case {
     std::vector<std::string> arguments;
     std::string catalogue;
   } cases[] = {
       {{"--help", "/m"}, "--HELP.FIL"},
+      {{"-h", "/m"}, "-H.FIL"},
       {{"--HELP"}, "--HELP.FIL"},
       {{"--version", "/s"}, "--VERSIO.FIL"},
   };

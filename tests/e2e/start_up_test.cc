@@ -10,8 +10,14 @@
 namespace kestrix {
 namespace {
 
+// Each within 79 columns: written below the final screen, a longer line
+// would wrap and scroll the banner's top row away.
 const std::string kUsageLine =
-    "usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]\n";
+    "kestrix: usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] "
+    "[/C]\n";
+const std::string kTapeNameLine =
+    "kestrix: the first parameter must be the tape name (see kestrix "
+    "--help)\n";
 
 TEST(StartUpTest, MessagesAndExitStatuses) {
   struct Case {
@@ -34,12 +40,13 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
        2,
        std::string(19, ' ') + " First parameter must be Tape Name",
        "",
-       "kestrix: the first parameter must be the tape name; " + kUsageLine},
-      {{"/?"},
+       kTapeNameLine},
+      // Only "/?" alone asks for the help.
+      {{"/?", "t"},
        2,
        std::string(19, ' ') + " First parameter must be Tape Name",
        "",
-       "kestrix: the first parameter must be the tape name; " + kUsageLine},
+       kTapeNameLine},
       {{"t", "/v99999"},
        1,
        "",
@@ -61,6 +68,7 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
     EXPECT_EQ(rows[6], c.row7) << what;
     EXPECT_EQ(rows[7], c.row8) << what;
     EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << what;
+    EXPECT_LE(c.err.size(), 80u) << what;
     EXPECT_TRUE(scratch.Files().empty()) << what;
   }
 }

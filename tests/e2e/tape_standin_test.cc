@@ -1,11 +1,19 @@
 // The stand-in Tape program: its listing must be what the catalogue
 // program reads, column for column.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <grp.h>
+#include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "captured_listings.h"
 #include "child_process.h"
 #include "listing/listing_fields.h"
 #include "scratch_dir.h"
@@ -123,28 +131,256 @@ TEST(TapeStandInTest, VerbatimLinesAndBytes) {
                         25));
 }
 
-TEST(TapeStandInTest, MissingOrBadImageSaysVolumeNotFound) {
+// No tape: nothing is listed, so that no run takes it for the end of a
+// tape; the message on a row of its own on the console.
+TEST(TapeStandInTest, NoTapeListsNothingAndExitsTwo) {
   ScratchDir scratch;
-  WriteFile("bad.img", "VOLUME\nFROBNICATE\n");
+  fs::create_directories("none");
+  WriteFile("none/T.FIL", "a catalogue\r\n");
+  WriteFile("none/T.01", "no volume 01\r\n");
+  WriteFile("none/README", "notes\n");
+  fs::create_directories("two");
+  WriteFile("two/OLD.1", "one\r\n");
+  WriteFile("two/NEW.2", "two\r\n");
+  fs::create_directories("unreadable/T.1");
   struct Case {
-    std::string image;
+    std::vector<std::string> environment;
     std::string message;
   } cases[] = {
-      {"gone.img", "Tape: cannot read the tape image gone.img"},
-      {"bad.img", "Tape: bad.img:2: not understood: FROBNICATE"},
+      {{}, "Tape: no tape in the drive: TAPE names no image"},
+      {{"TAPE="}, "Tape: no tape in the drive: TAPE names no image"},
+      {{"TAPE=gone.img"}, "Tape: cannot read the tape image gone.img: "},
+      {{"TAPE=none"},
+       "Tape: no tape in the drive: none holds no listing (a file named as "
+       "T.1, T.2, ...)"},
+      {{"TAPE=two"},
+       "Tape: no tape in the drive: two holds the listings of two tapes, "},
+      {{"TAPE=unreadable"}, "Tape: cannot read the listing unreadable/T.1: "},
   };
   for (const Case& c : cases) {
-    ChildResult run = Search(c.image, 1);
-    EXPECT_EQ(run.status, 1) << c.image;
-    EXPECT_EQ(run.out, "Error 45: Volume not found.\r\n") << c.image;
-    // On a row of its own on the console, whatever was there before.
+    std::string what = c.environment.empty() ? "unset" : c.environment[0];
+    ChildResult run = RunChild({"Tape", "Search", "*.*", "/p", "/s", "/v=1"},
+                               ChildOptions{c.environment, "", nullptr, ""});
+    EXPECT_EQ(run.status, 2) << what;
+    EXPECT_EQ(run.out, "") << what;
     EXPECT_TRUE(run.err.starts_with("\r\n" + c.message)) << run.err;
     EXPECT_TRUE(run.err.ends_with("\r\n")) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << c.image;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 2) << what;
   }
-  ChildResult no_tape = RunChild({"Tape", "Search", "*.*", "/v=1"});
-  EXPECT_EQ(no_tape.out, "Error 45: Volume not found.\r\n");
-  EXPECT_EQ(no_tape.status, 1);
+  // The beginning and the end of the tape are still there as they were.
+  EXPECT_EQ(ReadFile("none/T.FIL"), "a catalogue\r\n");
+}
+
+// A line of the image not understood cuts the listing short where it
+// stands, with no mark that could pass for the end of the tape; one beyond
+// the volume asked for is never read, as a drive winds only that far.
+TEST(TapeStandInTest, DamagedImageCutsTheListingShort) {
+  ScratchDir scratch;
+  WriteFile("t.img",
+            "VOLUME\nTITLE One\nFILE A 1 01-01-90 01:00 AM\n"
+            "VOLUME\nTITLE Two\nFILE B 2 01-01-90 01:00 AM\nFROBNICATE\n");
+  ChildResult one = Search("t.img", 1);
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.err, "");
+  EXPECT_EQ(ListingLines(one.out).back(), "   1 file(s)   1 bytes");
+
+  ChildResult two = Search("t.img", 2);
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.err, "\r\nTape: t.img:7: not understood: FROBNICATE\r\n");
+  std::vector<std::string> lines = ListingLines(two.out);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[2], "Volume title: Two");
+  EXPECT_EQ(lines[4], "B                        2  01-01-90    01:00 AM \\");
+}
+
+// A directory of the listings a drive once wrote is a tape: each listing
+// as it was captured, whatever the pattern; the gaps /K leaves where the
+// continuation volumes were; the end beyond the last.
+TEST(TapeStandInTest, CapturedListingsAreTheTape) {
+  ScratchDir scratch;
+  fs::create_directories("old");
+  const std::string one("Volume # 1\r\nodd \0 bytes\x1a after the end", 34);
+  WriteFile("old/T.1", one);
+  WriteFile("old/t.2", "two\r\n");  // a stem in any case
+  WriteFile("old/T.4", "four, no line end");
+  WriteFile("old/T.FIL", "not a listing");
+  WriteFile("old/T.04", "not a listing either");
+  WriteFile("old/T.", "nor this");
+  struct Case {
+    int volume;
+    std::string listing;
+  } cases[] = {
+      {1, one},
+      {2, "two\r\n"},
+      {3, "Error 61: Volume is a continuation\r\n"},
+      {4, "four, no line end"},
+      {5, "Error 45: Volume not found.\r\n"},
+      {32767, "Error 45: Volume not found.\r\n"},
+  };
+  for (const Case& c : cases) {
+    ChildResult run = Search("old", c.volume, "*.TXT", "/p");
+    EXPECT_EQ(run.status, 0) << c.volume << run.err;
+    EXPECT_EQ(run.err, "") << c.volume;
+    EXPECT_EQ(run.out, c.listing) << c.volume;
+  }
+
+  // Nothing is added to such a tape.
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "a");
+  ChildResult backup = RunChild({"Tape", "Backup", "tree"},
+                                ChildOptions{{"TAPE=old"}, "", nullptr, ""});
+  EXPECT_EQ(backup.status, 2);
+  EXPECT_EQ(backup.err,
+            WithSystemLineEnds("Tape: TAPE names the directory old: a tape "
+                               "of captured listings takes no backup\n"));
+  EXPECT_EQ(std::distance(fs::directory_iterator("old"), {}), 6);
+}
+
+#ifndef _WIN32
+// (Names differing in case alone: a POSIX file system's.)
+TEST(TapeStandInTest, TwoListingsOfOneVolumeAreNoTape) {
+  ScratchDir scratch;
+  fs::create_directories("old");
+  WriteFile("old/T.1", "one\r\n");
+  WriteFile("old/t.1", "another one\r\n");
+  WriteFile("old/T.2", "two\r\n");
+  ChildResult run = Search("old", 1);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(run.err.starts_with(
+      "\r\nTape: no tape in the drive: old holds two listings of volume 1, "))
+      << run.err;
+  // Another volume of the same tape is no better a tape.
+  EXPECT_EQ(Search("old", 2).status, 0);
+}
+#endif
+
+// A listing written into the very file that holds it (a run named as the
+// listings, in their directory) is emptied before it can be read: no
+// tape, so that the run stops there and goes on to empty no other.
+TEST(TapeStandInTest, ListingIntoItselfIsNoTape) {
+  ScratchDir scratch;
+  WriteFile("T.1", "one\r\n");
+  WriteFile("T.2", "two\r\n");
+#ifdef _WIN32
+  std::vector<std::string> shell = {"cmd", "/c",
+                                    "Tape Search *.* /p /s /v=1 > T.1"};
+#else
+  std::vector<std::string> shell = {"sh", "-c",
+                                    "Tape Search '*.*' /p /s /v=1 > T.1"};
+#endif
+  ChildResult run = RunChild(shell, ChildOptions{{"TAPE=."}, "", nullptr, ""});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
+            "\r\nTape: the listing ./T.1 is being written over by this "
+            "listing: catalogue the listings from another directory or under "
+            "another name\r\n");
+  EXPECT_EQ(ReadFile("T.1"), "");
+  EXPECT_EQ(ReadFile("T.2"), "two\r\n");
+}
+
+// The listings a run with /K keeps, catalogued again from a directory
+// under another tape name, give the same records.
+TEST(TapeStandInTest, KeptListingsCatalogueAsTheTape) {
+  const std::string sample =
+      std::string(KESTRIX_SOURCE_DIR) + "/sample/SAMPLE.TAP";
+  const std::vector<std::string> switch_sets[] = {{}, {"/S", "/M", "/C"}};
+  for (const std::vector<std::string>& switches : switch_sets) {
+    ScratchDir scratch;
+    std::vector<std::string> argv = {BinDir() + "/kestrix", "OLD", "/K"};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    ChildResult old_run =
+        RunChild(argv, ChildOptions{{"TAPE=" + sample}, "", nullptr, ""});
+    ASSERT_EQ(old_run.status, 0) << old_run.err;
+    fs::create_directories("listings");
+    std::vector<std::string> kept;
+    for (const auto& [name, bytes] : scratch.Files()) {
+      std::string stem;
+      if (tape::CapturedVolumeNumber(name, stem) == 0) continue;
+      kept.push_back(name);
+      fs::rename(name, "listings/" + name);
+    }
+    // The continuation volume's listing and the end of the tape's are gone.
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"OLD.1", "OLD.2", "OLD.4", "OLD.5"}));
+
+    argv = {BinDir() + "/kestrix", "NEW"};
+    argv.insert(argv.end(), switches.begin(), switches.end());
+    ChildResult new_run =
+        RunChild(argv, ChildOptions{{"TAPE=listings"}, "", nullptr, ""});
+    ASSERT_EQ(new_run.status, 0) << new_run.err;
+    std::vector<std::string> rows = ScreenRows(new_run.out);
+    EXPECT_EQ(rows, ScreenRows(old_run.out));
+
+    std::map<std::string, std::string> files = scratch.Files();
+    std::vector<std::string> extensions = {".FIL"};
+    if (switches.empty()) extensions.push_back(".HED");
+    std::vector<std::string> left, expected_left = {"listings"};
+    for (const auto& [name, bytes] : files) left.push_back(name);
+    for (const std::string& extension : extensions) {
+      expected_left.push_back("NEW" + extension);
+      expected_left.push_back("OLD" + extension);
+    }
+    std::sort(expected_left.begin(), expected_left.end());
+    EXPECT_EQ(left, expected_left);
+    for (const std::string& extension : extensions) {
+      std::string expected = files["OLD" + extension];
+      ASSERT_FALSE(expected.empty()) << extension;
+      // The tape's name is the first field of every record.
+      for (std::size_t at = 0; at < expected.size();
+           at = expected.find("\r\n", at) + 2) {
+        std::size_t field = expected[at] == '"' ? at + 1 : at;
+        if (expected.compare(field, 3, "OLD") == 0) {
+          expected.replace(field, 3, "NEW");
+        }
+      }
+      EXPECT_EQ(files["NEW" + extension], expected) << extension;
+    }
+  }
+}
+
+// Text of the image is listed in the DOS code page, one byte a character;
+// verbatim lines, and a line that is no UTF-8, as they stand.
+TEST(TapeStandInTest, TextIsListedInTheDosCodePage) {
+  ScratchDir scratch;
+  WriteFile("t.img",
+            "VOLUME\nINFO Café ☺\nSERIAL Nº 1\nBY Zoë\nTITLE Crème brûlée ½\n"
+            "DIR \\CAFÉ\nFILE NAÏVE.TXT 5 01-01-90 01:00 AM\n"
+            "VOLUME\nTITLE \xE9t\xE9 (Latin-1)\nFILE \xC3\xA9\xE9 1 01-01-90 "
+            "01:00 AM\n"
+            "VOLUME\n| Volume title: Café\n");
+  ChildResult one = Search("t.img", 1);
+  EXPECT_EQ(one.status, 0) << one.err;
+  // ☺ and Ï are not in the code page.
+  std::vector<std::string> lines = ListingLines(one.out);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(
+      lines[0],
+      "Volume # 1                  Caf\x82 _              Serial no. N\xA7 1");
+  EXPECT_EQ(lines[1], "Created on 01-01-80  at  12:00 AM  by    Zo\x89");
+  EXPECT_EQ(lines[2],
+            "Volume title: Cr\x8Ame br\x96l\x82"
+            "e \xAB");
+  EXPECT_EQ(lines[4], "CAF\x90               <DIR>");
+  EXPECT_EQ(lines[5],
+            "NA_VE.TXT                5  01-01-90    01:00 AM \\CAF\x90");
+  lines = ListingLines(Search("t.img", 2).out);
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[2], "Volume title: \xE9t\xE9 (Latin-1)");
+  EXPECT_EQ(lines[4].substr(0, 12), "\xC3\xA9\xE9         ");
+  EXPECT_EQ(Search("t.img", 3).out, "Volume title: Café\r\n");
+
+  // And back to UTF-8 in a catalogue for today's tools.
+  ChildResult run = RunChild({BinDir() + "/kestrix", "T", "/C", "/V1"},
+                             ChildOptions{{"TAPE=t.img"}, "", nullptr, ""});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile("T.HED"),
+            "tape,volume,info,serial,created_date,created_time,created_by,"
+            "title\r\n\"T\",1,\"Café _\",1,\"1980-01-01\",\"00:00\","
+            "\"Zoë\",\"Crème brûlée ½\"\r\n");
+  EXPECT_EQ(ReadFile("T.FIL"),
+            "tape,volume,directory,name,date,time,size\r\n"
+            "\"T\",1,\"\\CAFÉ\",\"NA_VE.TXT\",\"1990-01-01\",\"01:00\",5\r\n");
 }
 
 TEST(TapeStandInTest, ShortNames) {
@@ -152,11 +388,18 @@ TEST(TapeStandInTest, ShortNames) {
     std::vector<std::string> names;
     std::vector<std::string> short_names;
   } cases[] = {
+      // 8.3 names stay as they are.
       {{"readme", "a.txt", "Makefile"}, {"README", "A.TXT", "MAKEFILE"}},
+      // Others: two characters, four of the long name's hash, ~1.
       {{"Long file name.text", "Long file name.tex"},
-       {"LONGFI~1.TEX", "LONGFI~2.TEX"}},
-      {{"a.b.c", ".hidden", "x+y.c"}, {"AB~1.C", "HIDDEN~1", "X_Y~1.C"}},
-      {{"ABC.TXT", "abc.txt"}, {"ABC.TXT", "ABC~1.TXT"}},
+       {"LO402F~1.TEX", "LOC4BD~1.TEX"}},
+      {{"a.b.c", ".hidden", "x+y.c"}, {"AB8501~1.C", "HIB6C2~1", "X_B8F9~1.C"}},
+      {{"ABC.TXT", "abc.txt"}, {"ABC.TXT", "ABF401~1.TXT"}},
+      // Only names that meet in one form are numbered apart.
+      {{"Report 140.text", "Report 80.text"}, {"REA71B~1.TEX", "REA71B~2.TEX"}},
+      {{"Report 80.text"}, {"REA71B~1.TEX"}},
+      // A real name that is such a form keeps it.
+      {{"REA71B~1.TEX", "Report 80.text"}, {"REA71B~1.TEX", "REA71B~2.TEX"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(tape::ShortNames(c.names), c.short_names) << c.names[0];
@@ -186,10 +429,144 @@ TEST(TapeStandInTest, BackupOfADirectoryTree) {
   }
   EXPECT_EQ(kinds,
             (std::vector<std::string>{"Volume title: My tree", "\\ HELLO.TXT 5",
-                                      "\\SUBDIR~1 DATA.BIN 1500"}));
+                                      "\\SUE389~1 DATA.BIN 1500"}));
   EXPECT_EQ(ListingLines(Search("t.img", 2).out),
             std::vector<std::string>{"Error 45: Volume not found."});
 }
+
+// The FILE lines of a volume's listing: directory and name by size.
+std::map<std::uint64_t, std::string> FilesBySize(const std::string& listing) {
+  std::map<std::uint64_t, std::string> files;
+  for (const std::string& line : ListingLines(listing)) {
+    if (ClassifyLine(line) != LineKind::kFile) continue;
+    FileFields file = TakeFileFields(line);
+    files[static_cast<std::uint64_t>(FileSize(file.SizeColumn))] =
+        std::string(file.FileDir) + " " + std::string(file.FileName);
+  }
+  return files;
+}
+
+ChildResult Backup(const std::string& image, const std::string& tree) {
+  return RunChild({"Tape", "Backup", tree},
+                  ChildOptions{{"TAPE=" + image}, "", nullptr, ""});
+}
+
+// Two backups of a tree compare file by file: a file removed between them
+// changes no other file's name on the tape.
+TEST(TapeStandInTest, ShortNamesStayWhenAFileGoes) {
+  ScratchDir scratch;
+  fs::create_directories("tree/Long directory name");
+  WriteFile("tree/Long file name A.text", std::string(1, 'x'));
+  WriteFile("tree/Long file name B.text", std::string(2, 'x'));
+  WriteFile("tree/Long file name C.text", std::string(3, 'x'));
+  WriteFile("tree/Report 80.text", std::string(4, 'x'));
+  WriteFile("tree/Report 140.text", std::string(5, 'x'));
+  WriteFile("tree/README", std::string(6, 'x'));
+  WriteFile("tree/Long directory name/Another long name.c",
+            std::string(7, 'x'));
+  ASSERT_EQ(Backup("t.img", "tree").status, 0);
+  fs::remove("tree/Long file name A.text");
+  ASSERT_EQ(Backup("t.img", "tree").status, 0);
+
+  std::map<std::uint64_t, std::string> before =
+      FilesBySize(Search("t.img", 1).out);
+  std::map<std::uint64_t, std::string> after =
+      FilesBySize(Search("t.img", 2).out);
+  EXPECT_EQ(before.size(), 7u);
+  before.erase(1);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(after[5], "\\ REA71B~1.TEX");
+  EXPECT_EQ(after[4], "\\ REA71B~2.TEX");
+}
+
+#ifndef _WIN32
+// (Links and permissions are POSIX's to stage.)
+
+// A link is backed up as itself, a file as long as the name it holds:
+// never the file it leads to, and a link that leads nowhere or round in a
+// loop fails nothing.
+TEST(TapeStandInTest, LinksAreBackedUpAsThemselves) {
+  ScratchDir scratch;
+  fs::create_directories("tree/sub");
+  WriteFile("tree/target.txt", std::string(100, 't'));
+  WriteFile("tree/sub/inner.txt", std::string(200, 'i'));
+  fs::create_symlink("target.txt", "tree/good");
+  fs::create_symlink("nowhere", "tree/dangling");
+  fs::create_symlink("loop", "tree/loop");
+  fs::create_symlink("sub", "tree/dirlink");
+  ChildResult backup = Backup("t.img", "tree");
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(backup.err, "");
+  EXPECT_EQ(FilesBySize(Search("t.img", 1).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ DIRLINK"},
+                                                  {4, "\\ LOOP"},
+                                                  {7, "\\ DANGLING"},
+                                                  {10, "\\ GOOD"},
+                                                  {100, "\\ TARGET.TXT"},
+                                                  {200, "\\SUB INNER.TXT"}}));
+}
+
+// Permissions do not bind root: the backup runs as nobody then.
+void DropPrivileges() {
+  if (geteuid() != 0) return;
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+    _exit(99);
+  }
+}
+
+// A backup that fails part way adds nothing: the image is byte for byte
+// what it was, and nothing is left beside it.
+TEST(TapeStandInTest, FailedBackupLeavesTheImageAsItWas) {
+  ScratchDir scratch;
+  fs::create_directory("bin");
+  fs::copy_file(BinDir() + "/Tape", "bin/Tape");
+  fs::create_directories("tree/a");
+  fs::create_directories("tree/b locked");
+  WriteFile("tree/a/one.txt", "1");
+  WriteFile("tree/b locked/two.txt", "2");
+  const std::string image =
+      "VOLUME\nTITLE Kept\nFILE OLD.TXT 1 01-01-90 01:00 AM";
+  WriteFile("t.img", image);
+  fs::permissions(".", fs::perms(0777));
+  fs::permissions("t.img", fs::perms(0666));
+  fs::permissions("tree/b locked", fs::perms::none);
+  ChildResult run =
+      RunChild({scratch.path() + "/bin/Tape", "Backup", "tree"},
+               ChildOptions{{"TAPE=t.img"}, "", DropPrivileges, ""});
+  fs::permissions("tree/b locked", fs::perms(0755));
+  if (run.status == 99) GTEST_SKIP() << "cannot drop privileges here";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Tape: cannot read tree/b locked: Permission denied\n");
+  EXPECT_EQ(ReadFile("t.img"), image);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("."))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"bin", "t.img", "tree"}));
+}
+
+// The image a link names is the one that grows, its permissions kept, and
+// the link stays; an image without a last line end still gets its volume
+// on lines of its own.
+TEST(TapeStandInTest, BackupThroughALinkGrowsTheImageItNames) {
+  ScratchDir scratch;
+  fs::create_directories("tapes");
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  WriteFile("tapes/real.img", "VOLUME\nTITLE Old");
+  fs::permissions("tapes/real.img", fs::perms(0640));
+  fs::create_symlink("tapes/real.img", "t.img");
+  ChildResult backup = Backup("t.img", "tree");
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_TRUE(fs::is_symlink("t.img"));
+  EXPECT_EQ(fs::status("tapes/real.img").permissions(), fs::perms(0640));
+  EXPECT_EQ(std::distance(fs::directory_iterator("tapes"), {}), 1);
+  EXPECT_EQ(ListingLines(Search("t.img", 1).out)[2], "Volume title: Old");
+  EXPECT_EQ(FilesBySize(Search("t.img", 2).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
+}
+
+#endif
 
 }  // namespace
 }  // namespace kestrix

@@ -60,6 +60,8 @@ std::vector<std::string> ColourSequences(const std::string& bytes) {
   return found;
 }
 
+// The closing tone still reaches the terminal, as the bell character just
+// before the transcript.
 TEST(TerminalKindsTest, TerminalThatCannotPlaceTheCursorGetsTheTranscript) {
   ScratchDir scratch;
   fs::create_directories("terminfo/k");
@@ -82,7 +84,54 @@ TEST(TerminalKindsTest, TerminalThatCannotPlaceTheCursorGetsTheTranscript) {
   for (const Case& c : cases) {
     ChildResult run = OnTerminal(25, 80, c.environment);
     EXPECT_EQ(run.status, 0) << c.environment[0];
-    EXPECT_EQ(run.out, transcript) << c.environment[0];
+    EXPECT_EQ(run.out, "\a" + transcript) << c.environment[0];
+  }
+}
+
+TEST(TerminalKindsTest, TerminalThatCannotPlaceTheCursorHearsTheBell) {
+  ScratchDir scratch;
+  // The usage message: the bell, then the transcript with the message.
+  ChildOptions options;
+  options.environment = {"TERM=dumb", "LC_ALL=C.UTF-8"};
+  ChildResult run = RunChild(
+      {BinDir() + "/pty_run", "25", "80", BinDir() + "/kestrix"}, options);
+  EXPECT_EQ(run.status, 2);
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_EQ(run.out.substr(0, 2), "\a ");
+  EXPECT_EQ(run.out.find('\a', 1), std::string::npos);
+  EXPECT_NE(run.out.find("Syntax:  KESTRIX TapeName"), std::string::npos);
+}
+
+// The terminal's own description decides: vt100 has no colours and ansi
+// no way to hide the cursor, so neither gets those sequences.
+TEST(TerminalKindsTest, TerminalDescriptionDecidesColoursAndTheCursor) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  const std::string kHide = "\x1b[?25l", kShow = "\x1b[?12l\x1b[?25h";
+  auto without_cursor_sequences = [&](std::string bytes) {
+    for (const std::string& sequence : {kHide, kShow}) {
+      for (std::size_t at; (at = bytes.find(sequence)) != std::string::npos;) {
+        bytes.erase(at, sequence.size());
+      }
+    }
+    return bytes;
+  };
+  ChildResult coloured = OnTerminal(25, 80, {});
+  ChildResult plain = OnTerminal(25, 80, {"NO_COLOR=1"});
+  ASSERT_NE(coloured.out.find(kHide), std::string::npos);
+  ASSERT_NE(coloured.out.find(kShow), std::string::npos);
+  struct Case {
+    const char* type;
+    std::string expected;
+  } cases[] = {
+      {"vt100", without_cursor_sequences(plain.out)},
+      {"ansi", without_cursor_sequences(coloured.out)},
+      {"xterm", coloured.out},
+  };
+  for (const Case& c : cases) {
+    ChildResult run = OnTerminal(25, 80, {std::string("TERM=") + c.type});
+    EXPECT_EQ(run.status, 0) << c.type;
+    EXPECT_EQ(run.out, c.expected) << c.type;
   }
 }
 
@@ -131,25 +180,36 @@ TEST(TerminalKindsTest, SmallTerminalShowsThePartThatFits) {
   WriteFile("tape.img", kImage);
   std::vector<std::string> whole = ScreenRows(Transcript());
   ASSERT_EQ(whole.size(), 25u);
-  for (auto [rows, columns] : {std::pair{20, 60}, {25, 80}, {10, 30}}) {
+  for (auto [rows, columns] :
+       {std::pair{20, 60}, {25, 80}, {10, 30}, {24, 80}, {30, 90}}) {
     ChildResult run = OnTerminal(rows, columns, {});
     EXPECT_EQ(run.status, 0);
     TerminalGrid grid(rows, columns);
     grid.Feed(run.out);
     EXPECT_EQ(grid.faults, std::vector<std::string>{})
         << rows << "x" << columns;
-    for (int row = 1; row <= rows; ++row) {
+    // Short of 25 rows the shell's prompt would land on a drawn row: the
+    // run ends with the cursor on a line of its own below the screen,
+    // which moves up one. Otherwise it stays on row 24.
+    bool below = rows < 25;
+    EXPECT_EQ(grid.CursorRow(), below ? rows : 24) << rows << "x" << columns;
+    EXPECT_EQ(grid.CursorColumn(), 1) << rows << "x" << columns;
+    if (below) {
+      EXPECT_EQ(grid.Row(rows), "") << rows << "x" << columns;
+    }
+    for (int row = 1; row <= std::min(rows, 25) - below; ++row) {
+      int shown = row + below;
       // The transcript's row cut at the terminal's width.
       std::string expected;
       int cells = 0;
-      for (std::size_t i = 0; i < whole[row - 1].size() && cells < columns;
+      for (std::size_t i = 0; i < whole[shown - 1].size() && cells < columns;
            ++cells) {
-        unsigned char lead = static_cast<unsigned char>(whole[row - 1][i]);
+        unsigned char lead = static_cast<unsigned char>(whole[shown - 1][i]);
         std::size_t length = lead < 0x80   ? 1
                              : lead < 0xE0 ? 2
                              : lead < 0xF0 ? 3
                                            : 4;
-        expected += whole[row - 1].substr(i, length);
+        expected += whole[shown - 1].substr(i, length);
         i += length;
       }
       expected.erase(expected.find_last_not_of(' ') + 1);

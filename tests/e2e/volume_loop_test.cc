@@ -176,6 +176,31 @@ TEST(VolumeLoopTest, ContinuationIsSkippedAndItsListingDeletedEvenWithK) {
   EXPECT_EQ(Left(alone), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
+// A line holding both marks is a continuation, even with the end of the
+// tape first on it: the run goes on to the next volume.
+TEST(VolumeLoopTest, LineWithBothMarksIsAContinuation) {
+  ScratchDir scratch;
+  std::string image = Tape({"A", "-", "C"});
+  image.replace(image.find("CONTINUATION\n"), 13,
+                "| Tape: Error 45: Volume not found. "
+                "Error 61: Volume is a continuation\n");
+  WriteFile("tape.img", image);
+  ChildResult run = Kestrix({"t", "/k"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(
+      ScreenRows(run.out),
+      RunScreen({StatusRow(1, "Title 1"),
+                 StatusRow(2, "This volume is a continuation...skipping"),
+                 StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")}));
+  Files left = Left(scratch);
+  EXPECT_EQ(left["T.FIL"], Record(1, "A") + Record(3, "C"));
+  EXPECT_EQ(left["T.HED"], Header(1, "Title 1") + Header(3, "Title 3"));
+  EXPECT_EQ(left.count("T.1"), 1u);
+  EXPECT_EQ(left.count("T.3"), 1u);
+  EXPECT_EQ(left.size(), 4u);
+}
+
 TEST(VolumeLoopTest, BlankListingAndTwoTitlesOnTheScreen) {
   ScratchDir scratch;
   WriteFile("tape.img",

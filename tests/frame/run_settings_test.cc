@@ -69,6 +69,8 @@ TEST(RunSettingsTest, SwitchesBecomeSettings) {
       {"ABCDEFGH/K", run, "ABCDEFGH/K", "ABCDEFGH", "", 0, 0, 0, 0, 0},
       {"TAPE  /M", run, "TAPE", "TAPE", "", 1, 0, 0, 0, 0},
       {"T /K /K /K /K /K /M", run, "T", "T", "", 0, 0, 1, 0, 0},
+      {"T /K /K /K /K /V3", run, "T", "T", "", 0, 0, 1, 3, 0},  // 6th kept
+      {"T /D'X", run, "T", "T", "'", 0, 0, 0, 0, 0},  // one character only
       {"T /D", run, "T", "T", "", 0, 0, 0, 0, 0},
       {"T /D\" /D", run, "T", "T", "", 0, 0, 0, 0, 0},
       {"T /D' /D\"", run, "T", "T", "\"", 0, 0, 0, 0, 0},

@@ -106,6 +106,11 @@ TEST(ListingFieldsTest, VolumeCreatedAndTitleFields) {
   EXPECT_EQ(fields.CreatedTime, "06:00");
   EXPECT_EQ(fields.CreatedAmPm, "AM");
   EXPECT_EQ(fields.CreatedInfo, "CMS Backup 2");
+  // The 12 columns end in a space, with more text after them.
+  TakeCreatedFields(At({{1, "Created on 03-10-93  at  06:00 AM  by"},
+                        {42, "CMS Backup1 and more"}}),
+                    fields);
+  EXPECT_EQ(fields.CreatedInfo, "CMS Backup1");
   TakeCreatedFields("Created on 3-1-93", fields);
   EXPECT_EQ(fields.CreatedDate, "3-1-93");
   EXPECT_EQ(fields.CreatedTime, "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "listing/catalogue_writer.h"
@@ -141,6 +142,17 @@ TEST(ListingReaderTest, ListingsBecomeRecordsAndReports) {
        Record(1, "A", "5") + "T,1,\\X\nY,B,03-10-93  ,06:00,AM,6\r\n" +
            Record(1, "C", "7"),
        ""},
+      // Wherever the end-of-tape mark stands on the line, the
+      // continuation is tested first.
+      {"both marks on a line, the end of tape first",
+       {Volume(1) + File("A", "1") +
+            "Error 45: Volume not found. Error 61: Volume is a continuation\r\n" +
+            File("B", "2"),
+        File("C", "3")},
+       ListingEnd::kListingEnded,
+       "continuation;",
+       Record(1, "A", "1") + Record(1, "C", "3"),
+       ""},
       {"Ctrl-Z ends the listing, also inside a line",
        {Volume(1) + File("A", "1") + "B" + File("", "2").substr(1, 30) +
         "\x1a" + File("C", "3")},
@@ -176,6 +188,61 @@ TEST(ListingReaderTest, LinesAcrossInputBuffers) {
   Read read = ReadListings({listing});
   EXPECT_EQ(read.fil.size(), expected.size());
   EXPECT_TRUE(read.fil == expected);
+}
+
+// A carriage return on the last byte of the input buffer and its line
+// feed on the first of the next: the pair ends one line, and the next line
+// begins after the line feed, not with it.
+TEST(ListingReaderTest, LineEndSplitByTheInputBuffer) {
+  std::string listing = Volume(1);
+  std::string expected;
+  for (int i = 0; listing.size() < kInputBufferSize - 200; ++i) {
+    std::string name = "F" + std::to_string(i);
+    listing += File(name, std::to_string(i));
+    expected += Record(1, name, std::to_string(i));
+  }
+  // An ignored line whose CR is the buffer's last byte.
+  std::size_t room = kInputBufferSize - 1 - listing.size();
+  listing += std::string(room, 'x') + "\r\n";
+  ASSERT_EQ(listing[kInputBufferSize - 1], '\r');
+  ASSERT_EQ(listing[kInputBufferSize], '\n');
+  listing += File("NEXT", "7");
+  expected += Record(1, "NEXT", "7");
+  Read read = ReadListings({listing});
+  EXPECT_EQ(read.end, ListingEnd::kListingEnded);
+  EXPECT_EQ(read.fil.size(), expected.size());
+  EXPECT_TRUE(read.fil == expected);
+}
+
+// A new channel where an earlier one was, with as many buffers filled:
+// what the reader noted of the earlier listing's bytes does not hold for
+// the new one, whose end-of-tape mark is still found.
+TEST(ListingReaderTest, NewChannelAtTheSameAddressIsReadAfresh) {
+  ScratchDir scratch;
+  CatalogueSettings settings;
+  settings.TapeArg = settings.TapeName = "T";
+  FileChannel catalogue, header;
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
+  ListingFields fields;
+  ListingReader reader(fields, *writer);
+  Reports reports;
+  writer->OpenOutputs();
+  std::optional<FileChannel> listing;
+  WriteFile("T.1", Volume(1) + File("A", "1") + File("B", "2"));
+  listing.emplace();
+  listing->OpenInput("T.1");
+  EXPECT_EQ(reader.Read(*listing, reports), ListingEnd::kListingEnded);
+  listing.reset();
+  WriteFile("T.2", Volume(2) + "Error 45: Volume not found.\r\n" +
+                       File("C", "3"));
+  listing.emplace();
+  listing->OpenInput("T.2");
+  EXPECT_EQ(reader.Read(*listing, reports), ListingEnd::kEndOfTape);
+  listing.reset();
+  writer->CloseOutputs();
+  EXPECT_EQ(reports.said, "end of tape;");
+  EXPECT_EQ(ReadFile("T.FIL"), Record(1, "A", "1") + Record(1, "B", "2"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "run_error_matchers.h"
@@ -105,23 +106,44 @@ TEST(FileChannelTest, CloseAllClosesEveryChannel) {
 }
 
 #ifndef _WIN32
-// (A full device, links, and limits on the file size are POSIX's to stage.)
+// (Links and limits on the file size are POSIX's to stage.)
+
+// Runs `body` in a child process under a file-size limit of `limit`
+// bytes, the limit's signal ignored; the child's exit status.
+int UnderFileSizeLimit(rlim_t limit, const std::function<bool()>& body) {
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limits{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &limits);
+    _exit(body() ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 // A failure on one channel does not keep the others from being written
 // out: the first failure is raised once every channel was closed.
 TEST(FileChannelTest, CloseAllGoesOnPastAFailingChannel) {
   ScratchDir scratch;
-  FileChannels channels;
-  channels[1].OpenOutput("\\dev\\full");
-  channels[2].OpenOutput("T.FIL");
-  channels[3].OpenOutput("T.HED");
-  channels[1].Write("lost");
-  channels[2].Write("fil");
-  channels[3].Write("hed");
-  EXPECT_EQ(ErrorRaisedBy([&] { channels.CloseAll(); }), 61);
-  for (int channel = 1; channel <= 3; ++channel) {
-    EXPECT_FALSE(channels[channel].IsOpen()) << channel;
-  }
+  EXPECT_EQ(UnderFileSizeLimit(3,
+                               [] {
+                                 FileChannels channels;
+                                 channels[1].OpenOutput("T.1");
+                                 channels[2].OpenOutput("T.FIL");
+                                 channels[3].OpenOutput("T.HED");
+                                 channels[1].Write("lost\r\n");
+                                 channels[2].Write("fil");
+                                 channels[3].Write("hed");
+                                 int error = ErrorRaisedBy(
+                                     [&] { channels.CloseAll(); });
+                                 return error == 61 && !channels[1].IsOpen() &&
+                                        !channels[2].IsOpen() &&
+                                        !channels[3].IsOpen();
+                               }),
+            0);
+  EXPECT_EQ(ReadFile("T.1"), "");
   EXPECT_EQ(ReadFile("T.FIL"), "fil");
   EXPECT_EQ(ReadFile("T.HED"), "hed");
 }
@@ -168,26 +190,49 @@ TEST(FileChannelTest, LockedCatalogueIsLeftAlone) {
 }
 
 #ifndef _WIN32
-// In a child process, since the limit stays with the process.
-TEST(FileChannelTest, FileSizeLimitIsDiskFullAndClosesTheChannel) {
-  ScratchDir scratch;
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    FileChannel channel;
-    channel.OpenOutput("BIG.FIL");
-    int error = ErrorRaisedBy([&] { channel.Write(std::string(2000, 'z')); });
-    _exit(error == 61 && !channel.IsOpen() ? 0 : 1);
+// A write that fails cuts the file back to the end of its last whole
+// record, wherever the limit fell: no reader takes the torn one for a
+// record. A carriage return alone, or a line feed alone, ends nothing.
+TEST(FileChannelTest, FailedWriteLeavesWholeRecords) {
+  const std::string long_record = std::string(511, 'a') + "\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    rlim_t limit;
+    std::string left;
+  } cases[] = {
+      {"inside a record", "one\r\ntwo\r\nthree\r\n", 12, "one\r\ntwo\r\n"},
+      {"between CR and LF", "one\r\ntwo\r\nthree\r\n", 9, "one\r\n"},
+      {"at a record's end", "one\r\ntwo\r\nthree\r\n", 10,
+       "one\r\ntwo\r\n"},
+      {"after a lone LF", "a\nb\r\nc\nd\r\n", 8, "a\nb\r\n"},
+      {"in the first record", "first\r\n", 4, ""},
+      {"no record end at all", std::string(2000, 'z'), 1000, ""},
+      {"CR ending a block, LF beginning the next",
+       long_record + "b\r\n", 514, long_record},
+      {"CR ending a block, LF beyond the limit", long_record + "b\r\n", 512,
+       ""},
+      {"many blocks", std::string(1500, 'x') + "\r\n" + "tail\r\n", 1505,
+       std::string(1500, 'x') + "\r\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    EXPECT_EQ(UnderFileSizeLimit(c.limit,
+                                 [&] {
+                                   FileChannel channel;
+                                   channel.OpenOutput("BIG.FIL");
+                                   int error = ErrorRaisedBy([&] {
+                                     channel.Write(c.bytes);
+                                     channel.Close();
+                                   });
+                                   return error == 61 && !channel.IsOpen();
+                                 }),
+              0)
+        << c.what;
+    EXPECT_EQ(ReadFile("BIG.FIL"), c.left) << c.what;
   }
-  int status;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile("BIG.FIL"), std::string(1000, 'z'));
 }
+
 #endif
 
 }  // namespace

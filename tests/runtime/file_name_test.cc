@@ -63,6 +63,27 @@ TEST(FileNameTest, ChecksNamesBeforeAnySystemCall) {
       {"A?.FIL", 64, ""},
       {"AB:C.FIL", 64, ""},
       {"...\\A.FIL", 64, ""},
+      {"A\x1f.FIL", 64, ""},  // the last control code
+      // A file part with nothing before its dot.
+      {".FIL", 64, ""},
+      {"SUB\\.FIL", 64, ""},
+      {"\\.HED", 64, ""},
+      {"D:\\CATS\\.FIL", 64, ""},
+      {"D:.1", 64, ""},
+      // The original platform's devices, in any case, with or without
+      // directories and extension.
+      {"CON.FIL", 64, ""},
+      {"prn.HED", 64, ""},
+      {"SUB\\AUX.1", 64, ""},
+      {"NUL", 64, ""},
+      {"COM1.FIL", 64, ""},
+      {"COM9.FIL", 64, ""},
+      {"LPT1.FIL", 64, ""},
+      {"D:\\LPT9.FIL", 64, ""},
+      {"COM0.FIL", 0, "COM0.FIL"},
+      {"COM10.FIL", 0, "COM10.FIL"},
+      {"CONS.FIL", 0, "CONS.FIL"},
+      {"CON\\T.FIL", 0, System("CON\\T.FIL")},
       {"", 64, ""},
       {std::string(130, 'A'), 64, ""},
       {std::string(129, 'A'), 0, std::string(129, 'A')},

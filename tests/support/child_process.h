@@ -32,6 +32,8 @@ struct ChildResult {
   // Exit status, or 128 + the signal that ended it (on Windows the exit
   // code as it is).
   int status = -1;
+  // The signal that ended it, 0 when it exited (POSIX).
+  int signal = 0;
   std::string out;
   std::string err;
 };

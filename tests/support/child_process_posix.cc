@@ -81,6 +81,7 @@ ChildResult Child::Wait() {
   pid_ = -1;
   result.status =
       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   result.out = ReadFile(out_file_);
   result.err = ReadFile(err_file_);
   return result;

@@ -42,8 +42,19 @@ std::map<std::string, std::string> ScratchDir::Files() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(path_)) {
     std::string name = entry.path().filename().string();
-    files[name] =
-        entry.is_directory() ? "<dir>" : ReadFile(entry.path().string());
+    // What is neither a file nor a directory is named by its kind: a
+    // FIFO would not even be opened without a writer.
+    if (entry.is_directory()) {
+      files[name] = "<dir>";
+    } else if (entry.is_fifo()) {
+      files[name] = "<fifo>";
+    } else if (entry.is_socket()) {
+      files[name] = "<socket>";
+    } else if (entry.is_character_file() || entry.is_block_file()) {
+      files[name] = "<device>";
+    } else {
+      files[name] = ReadFile(entry.path().string());
+    }
   }
   return files;
 }

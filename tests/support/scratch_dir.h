@@ -16,7 +16,9 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::string& path() const { return path_; }
-  // Files of the directory (not below it) by name, with their bytes.
+  // Files of the directory (not below it) by name, with their bytes; a
+  // directory, FIFO, socket or device as "<dir>", "<fifo>", "<socket>" or
+  // "<device>".
   std::map<std::string, std::string> Files() const;
 
  private:

@@ -1,7 +1,8 @@
 // A small terminal for tests: takes the bytes the program draws with (cursor
-// placing, colour sequences, clearing, UTF-8 text) and keeps the characters
-// it would show, so a test can compare whole rows. Writing past the last
-// column, which a real terminal would wrap, is noted as a fault.
+// placing and showing, colour sequences, clearing, UTF-8 text, line ends)
+// and keeps the characters it would show and where its cursor is, so a
+// test can compare whole rows. Writing past the last column, which a real
+// terminal would wrap, is noted as a fault.
 #ifndef KESTRIX_TESTS_SUPPORT_TERMINAL_GRID_H_
 #define KESTRIX_TESTS_SUPPORT_TERMINAL_GRID_H_
 
@@ -29,6 +30,12 @@ class TerminalGrid {
                            : lead < 0xF0 ? 3
                                          : 4;
       if (lead == '\a') {
+        ++bells;
+        ++i;
+        continue;
+      }
+      if (lead == '\r' || lead == '\n') {
+        LineControl(lead);
         ++i;
         continue;
       }
@@ -46,7 +53,13 @@ class TerminalGrid {
     return text;
   }
 
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
+
   std::vector<std::string> faults;
+  int bells = 0;
+  // As the last ?25 sequence left it.
+  bool cursor_visible = true;
 
  private:
   std::size_t Sequence(std::string_view bytes, std::size_t at) {
@@ -65,12 +78,26 @@ class TerminalGrid {
       }
       row_ = r;
       column_ = c;
+    } else if (body == "?25" && (final == 'l' || final == 'h')) {
+      cursor_visible = final == 'h';
     } else if (final == 'J' && body == "2") {
       for (auto& row : cells_) row.assign(columns_, " ");
     } else if (final != 'm' && final != 'l' && final != 'h') {
       faults.push_back("sequence " + std::string(body) + final);
     }
     return end + 1;
+  }
+
+  // CR to column 1; LF one row down, scrolling the whole grid at the bottom.
+  void LineControl(char control) {
+    if (control == '\r') {
+      column_ = 1;
+    } else if (row_ < static_cast<int>(cells_.size())) {
+      ++row_;
+    } else {
+      cells_.erase(cells_.begin());
+      cells_.emplace_back(columns_, " ");
+    }
   }
 
   void Put(const std::string& glyph) {

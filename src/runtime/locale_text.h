@@ -1,0 +1,30 @@
+// The user's words in code page 437, the program's own character set, and
+// back: the command line comes in the locale's encoding on POSIX, and the
+// names of the files made from it must be the ones the user typed.
+#ifndef KESTRIX_RUNTIME_LOCALE_TEXT_H_
+#define KESTRIX_RUNTIME_LOCALE_TEXT_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrix {
+
+// The arguments read from the locale's encoding into code page 437, one
+// byte a character; a character code page 437 lacks becomes "?", as on
+// Windows. From then on InLocale turns the run's text back. None when an
+// argument is not valid in the locale (the arguments are then taken byte
+// for byte, and InLocale leaves text as it is), and always on Windows,
+// where the tail comes in code page 437 already (RawCommandTail).
+std::optional<std::vector<std::string>> ArgumentsFromLocale(
+    const std::vector<std::string_view>& arguments);
+
+// Text of code page 437 in the encoding the arguments came in: for the
+// names the system's calls are given and for what standard error says.
+// As it is unless ArgumentsFromLocale read the arguments.
+std::string InLocale(std::string_view text);
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_RUNTIME_LOCALE_TEXT_H_

@@ -1,0 +1,221 @@
+// What the program makes of the words it is given: words that are no
+// switch, and on POSIX the characters of the user's locale.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "scratch_dir.h"
+#include "whole_run.h"
+
+namespace kestrix {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+const char kImage[] = "VOLUME\nTITLE Only\nFILE A.TXT 10 01-01-90 01:00 AM\n";
+
+// The catalogue of kImage under the tape argument given.
+std::string Record(const std::string& tape) {
+  return tape + ",1,\\,A.TXT,01-01-90  ,01:00,AM,10\r\n";
+}
+std::string Header(const std::string& tape) {
+  return tape + ",1,,,01-01-80  ,12:00,AM,,Only\r\n";
+}
+Files Catalogue(const std::string& name, const std::string& tape) {
+  return {{name + ".FIL", Record(tape)}, {name + ".HED", Header(tape)}};
+}
+
+ChildResult Kestrix(const ScratchDir& scratch,
+                    const std::vector<std::string>& arguments,
+                    const std::string& locale = "") {
+  std::vector<std::string> argv = {BinDir() + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  ChildOptions options = InScratch(scratch);
+  if (!locale.empty()) options.environment.push_back("LC_ALL=" + locale);
+  return RunChild(argv, options);
+}
+
+// A word that starts with no switch changes nothing of the run: the
+// screen, the files and the status are those of the run without it. Once
+// the screen is done, standard error names it, when nothing else failed.
+TEST(CommandLineTest, WordsThatAreNoSwitchNamedAfterACleanRun) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::vector<std::string> without;  // the same run without those words
+    std::string err;
+  } cases[] = {
+      {{"t", "/x", "-s"}, {"t"}, "kestrix: /X -S: not switches; ignored\n"},
+      {{"t", "/x"}, {"t"}, "kestrix: /X: not a switch; ignored\n"},
+      {{"t", "keep", "/k"},
+       {"t", "/k"},
+       "kestrix: KEEP: not a switch; ignored\n"},
+      // Only the switches' first two characters count; an empty word is
+      // no word; /C is a switch too.
+      {{"t", "", "/keep", "/dx", "/sm", "/v0"}, {"t", "/k", "/dx", "/s"}, ""},
+      {{"t", "/c", "/x"}, {"t", "/c"}, "kestrix: /X: not a switch; ignored\n"},
+      // Words after the sixth are not read at all.
+      {{"t", "/m", "a", "b", "c", "d", "e"},
+       {"t", "/m"},
+       "kestrix: A B C D: not switches; ignored\n"},
+      // A tab is part of the word; it is not written to the terminal.
+      {{"t", "/x\ty"}, {"t"}, "kestrix: /X?Y: not a switch; ignored\n"},
+      // The line stays within 79 columns.
+      {{"t", std::string(30, 'a'), std::string(30, 'b')},
+       {"t"},
+       "kestrix: " + std::string(30, 'A') + " " + std::string(13, 'B') +
+           "...: not switches; ignored\n"},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.arguments[1];
+    ChildResult plain;
+    Files plain_files;
+    {
+      ScratchDir scratch;
+      WriteFile("tape.img", kImage);
+      plain = Kestrix(scratch, c.without);
+      plain_files = FilesLeft(scratch);
+    }
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildResult run = Kestrix(scratch, c.arguments);
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(plain.status, 0) << what;
+    EXPECT_EQ(ScreenRows(run.out), ScreenRows(plain.out)) << what;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << what;
+    EXPECT_EQ(plain.err, "") << what;
+    EXPECT_LE(c.err.size(), 80u) << what;
+    EXPECT_EQ(FilesLeft(scratch), plain_files) << what;
+  }
+  // What the plain run itself is.
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  ChildResult run = Kestrix(scratch, {"t", "/x"});
+  EXPECT_EQ(ScreenRows(run.out),
+            RunScreen({StatusRow(1, "Only"), StatusRow(2, "End of Tape...")}));
+  EXPECT_EQ(FilesLeft(scratch), Catalogue("T", "T"));
+}
+
+// A run that failed keeps its own line: the words are not named.
+TEST(CommandLineTest, FailureLineWinsOverWordsThatAreNoSwitch) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {{"a.b", "/x"},
+       1,
+       "kestrix: A.B: error 64 (Bad file name) at line 100\n"},
+      {{"t", "/x", "/v99999"}, 1, "kestrix: T: error 6 (Overflow) at line 0\n"},
+      {{"/m", "/x"},
+       2,
+       "kestrix: the first parameter must be the tape name (see kestrix "
+       "--help)\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildResult run = Kestrix(scratch, c.arguments);
+    EXPECT_EQ(run.status, c.status) << c.arguments[0];
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.arguments[0];
+    EXPECT_EQ(FilesLeft(scratch), Files{}) << c.arguments[0];
+  }
+}
+
+#ifndef _WIN32
+// The arguments come in the locale's encoding and are read into code page
+// 437, one byte a character, as the Windows build reads its command line;
+// the files are named back in the locale's encoding. Arguments the locale
+// cannot read are taken byte for byte, and so are their names.
+TEST(CommandLineTest, ArgumentsReadFromTheLocale) {
+  struct Case {
+    const char* what;
+    std::string locale;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    Files files;
+  } cases[] = {
+      {"é in UTF-8", "C.UTF-8", {"té"}, 0, "", Catalogue("Té", "T\x82")},
+      {"a name of 8 characters cut after é, not inside it",
+       "C.UTF-8",
+       {"abcdefgéx"},
+       0,
+       "",
+       Catalogue("ABCDEFGé", "ABCDEFG\x82X")},
+      {"a character code page 437 lacks",
+       "C.UTF-8",
+       {"tЖ"},
+       1,
+       "kestrix: T?: error 64 (Bad file name) at line 100\n",
+       {}},
+      {"the tape name of a failure as typed",
+       "C.UTF-8",
+       {"té", "/v99999"},
+       1,
+       "kestrix: Té: error 6 (Overflow) at line 0\n",
+       {}},
+      {"a word that is no switch as typed",
+       "C.UTF-8",
+       {"t", "/é"},
+       0,
+       "kestrix: /é: not a switch; ignored\n",
+       Catalogue("T", "T")},
+      {"not valid UTF-8",
+       "C.UTF-8",
+       {"t\xff"},
+       0,
+       "",
+       Catalogue("T\xff", "T\xff")},
+      {"UTF-8 in an ASCII locale",
+       "C",
+       {"té"},
+       0,
+       "",
+       Catalogue("T\xc3\xa9", "T\xc3\xa9")},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildResult run = Kestrix(scratch, c.arguments, c.locale);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.files) << c.what;
+  }
+}
+
+// /C writes the tape field in UTF-8: the character typed, not the two
+// code page 437 characters of its UTF-8 bytes.
+TEST(CommandLineTest, CsvHoldsTheTapeNameAsTyped) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  ChildResult run = Kestrix(scratch, {"té", "/c"}, "C.UTF-8");
+  EXPECT_EQ(run.status, 0);
+  Files files = FilesLeft(scratch);
+  ASSERT_EQ(files.count("Té.FIL"), 1u);
+  std::string catalogue = files["Té.FIL"];
+  std::size_t second_row = catalogue.find("\r\n") + 2;
+  EXPECT_EQ(catalogue.substr(second_row),
+            "\"Té\",1,\"\\\",\"A.TXT\",\"1990-01-01\",\"01:00\",10\r\n");
+}
+
+// The directories of the name are found in the locale's encoding too,
+// ignoring the case of their letters.
+TEST(CommandLineTest, DirectoryWithAnAccentedName) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  fs::create_directory("dé");
+  ChildResult run = Kestrix(scratch, {"dé\\t"}, "C.UTF-8");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile("dé/T.FIL"), Record("D\x82\\T"));
+  EXPECT_EQ(ReadFile("dé/T.HED"), Header("D\x82\\T"));
+}
+#endif
+
+}  // namespace
+}  // namespace kestrix

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Runs kestrix in tmux panes and checks where the user types: a tape
+# program that asks something gets the terminal's cursor, visible, right
+# after its question, also after a resize, and the user's own terminal
+# modes; keys typed while kestrix has the terminal are not echoed over the
+# screen; after the run the cursor is visible, on row 24 of a full-size
+# terminal and on a line of its own below the screen of a shorter one; and
+# a resize while a listing is converted draws the screen again before the
+# conversion ends.
+# Usage: terminal_cursor_test.sh <bin dir>
+set -u
+bin=$(cd "$1" && pwd)
+# shellcheck source=tmux_pane.sh
+. "$(dirname "$0")/tmux_pane.sh"
+need_tmux_pane 80 25
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-cursor.XXXXXX")
+socket=
+cleanup() {
+  for run in ask keys short convert; do
+    tmux -L "kestrix-cursor-$$-$run" kill-server 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+pane() { tmux -L "$socket" capture-pane -p -t kx; }
+row() { pane | sed -n "$1p"; }
+# "column row visible", counted from 1 as the screen counts.
+cursor() {
+  tmux -L "$socket" display -p -t kx \
+    '#{e|+:#{cursor_x},1} #{e|+:#{cursor_y},1} #{cursor_flag}'
+}
+# Whether the cursor is at $1 ("column row visible"), asked again for a
+# while since tmux draws what it reads when it gets to it.
+cursor_is() {
+  for _ in $(seq 1 60); do
+    [ "$(cursor)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Starts a pane of $2 columns and $3 rows in directory $1 with the shell
+# command $4; the pane's size stays as asked.
+start() {
+  local dir=$1 columns=$2 rows=$3 command=$4
+  socket="kestrix-cursor-$$-$(basename "$dir")"
+  tmux -L "$socket" -f /dev/null new-session -d -x "$columns" -y "$rows" \
+    -s kx "cd '$dir' && $command"
+  tmux -L "$socket" set-option -t kx window-size manual 2>/dev/null
+}
+
+# --- a tape program that asks the user something ----------------------------
+ask="$work/ask"
+mkdir -p "$ask/bin"
+printf 'VOLUME\nTITLE First title\nFILE A.TXT 10 01-01-90 01:00 AM\n' >"$ask/tape.img"
+cat >"$ask/bin/Tape" <<TAPE
+#!/bin/sh
+case "\$5" in
+  /v=1) stty -g > modes-inside.txt
+        printf 'Insert tape 1 and type yes: ' >&2
+        read -r answer; echo "\$answer" > answer.txt
+        exec '$bin/Tape' "\$@" ;;
+  *) printf 'Error 45: Volume not found.\r\n' ;;
+esac
+TAPE
+chmod +x "$ask/bin/Tape"
+start "$ask" 80 25 "stty -g > modes-before.txt; \
+  LC_ALL=C.UTF-8 TERM=screen PATH='$ask/bin':'$bin':\$PATH TAPE=tape.img kestrix T; \
+  echo \$? > exit.txt; sleep 600"
+question=" Working on Volume 1Insert tape 1 and type yes: "
+row_has 7 "${question% }" || fail "no question on row 7: $(row 7)"
+# Right after the question's last character, its space included.
+cursor_is "$((${#question} + 1)) 7 1" || fail "cursor while asked: $(cursor)"
+# A resize draws the whole screen again; the cursor goes back where it was.
+tmux -L "$socket" resize-window -t kx -x 70 -y 25
+cursor_is "$((${#question} + 1)) 7 1" || fail "cursor after a resize: $(cursor)"
+row_has 1 "╔═════" || fail "banner after the resize: $(row 1)"
+tmux -L "$socket" send-keys -t kx yes
+row_has 7 "${question}yes" || fail "the answer is not echoed after the question: $(row 7)"
+cursor_is "$((${#question} + 4)) 7 1" || fail "cursor after the answer: $(cursor)"
+tmux -L "$socket" send-keys -t kx Enter
+wait_for "$ask/exit.txt"
+[ "$(cat "$ask/exit.txt")" = 0 ] || fail "exit status: $(cat "$ask/exit.txt")"
+[ "$(cat "$ask/answer.txt" 2>/dev/null)" = yes ] ||
+  fail "the tape program's answer: $(cat "$ask/answer.txt" 2>/dev/null)"
+[ "$(cat "$ask/modes-inside.txt")" = "$(cat "$ask/modes-before.txt")" ] ||
+  fail "the tape program did not get the user's modes: $(cat "$ask/modes-inside.txt") for $(cat "$ask/modes-before.txt")"
+# After the run: visible, on row 24 at column 1, where the shell goes on.
+cursor_is "1 24 1" || fail "cursor after the run: $(cursor)"
+
+# --- keys typed while kestrix has the terminal ------------------------------
+# The output-name failure waits 2 seconds, or for a key, before the end.
+keys="$work/keys"
+mkdir -p "$keys"
+start "$keys" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH kestrix a.b; \
+  echo \$? > exit.txt; sleep 600"
+row_has 7 "Illegal Output Filename!" || fail "no output-name message: $(row 7)"
+tmux -L "$socket" send-keys -t kx qqqq
+wait_for "$keys/exit.txt"
+sleep 0.3
+pane | grep -q qqqq && fail "typed keys echoed over the screen: $(pane | grep qqqq)"
+# (the failure's line on standard error moves it on a row)
+cursor_is "1 25 1" || fail "cursor after the failed run: $(cursor)"
+
+# --- a terminal shorter than the screen -------------------------------------
+short="$work/short"
+mkdir -p "$short"
+for n in 1 2 3 4 5 6; do
+  printf 'VOLUME\nTITLE Title %s\nFILE A.TXT 10 01-01-90 01:00 AM\n' "$n"
+done >"$short/tape.img"
+start "$short" 40 12 "LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH TAPE=tape.img kestrix T; \
+  echo \$? > exit.txt; printf 'PROMPT\$ '; sleep 600"
+wait_for "$short/exit.txt"
+row_has 12 'PROMPT$' || fail "no prompt on the last row: $(row 12)"
+[ "$(row 12 | sed 's/ *$//')" = 'PROMPT$' ] || fail "the prompt shares its row: $(row 12)"
+# The screen's rows 2 to 12 above it, moved up one row.
+[ "$(row 11 | sed 's/ *$//')" = " Working on Volume 6    Title 6" ] ||
+  fail "the screen's row 12 is not above the prompt: $(row 11)"
+[ "$(row 1 | sed 's/ *$//')" = "                     ║ Kestrix Ver 1.1a" ] ||
+  fail "the screen's row 2 is not on top: $(row 1)"
+cursor_is "9 12 1" || fail "cursor after the prompt: $(cursor)"
+
+# --- a resize while a listing is converted ----------------------------------
+# The tape program leaves a pipe as its listing, fed in two pieces with a
+# pause between them and after them: the conversion lasts as long as the
+# test needs.
+convert="$work/convert"
+mkdir -p "$convert/bin"
+{
+  printf 'VOLUME\nTITLE First title\n'
+  for i in $(seq 1 5000); do printf 'FILE F%s.TXT %s 01-01-90 01:00 AM\n' "$i" "$i"; done
+} >"$convert/tape.img"
+cat >"$convert/bin/Tape" <<TAPE
+#!/bin/sh
+case "\$5" in
+  /v=1) '$bin/Tape' "\$@" > whole.txt
+        rm -f T.1 && mkfifo T.1
+        ( head -c 100000 whole.txt; touch fed1; sleep 3
+          tail -c +100001 whole.txt; touch fed2; sleep 4 ) > T.1 2>/dev/null </dev/null &
+        ;;
+  *) printf 'Error 45: Volume not found.\r\n' ;;
+esac
+TAPE
+chmod +x "$convert/bin/Tape"
+start "$convert" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$convert/bin':'$bin':\$PATH TAPE=tape.img kestrix T; \
+  echo \$? > exit.txt; sleep 600"
+wait_for "$convert/fed1"
+sleep 0.3
+# Something else writes over the screen, then the terminal is resized: the
+# screen is drawn again at once, the other writing gone, while the listing
+# is still being converted.
+printf '\033[15;1Hzzzzzz' >"$(tmux -L "$socket" display -p -t kx '#{pane_tty}')"
+for _ in $(seq 1 40); do pane | grep -q zzzzzz && break; sleep 0.05; done
+pane | grep -q zzzzzz || fail "the writing over the screen is not shown"
+tmux -L "$socket" resize-window -t kx -x 79 -y 25
+wait_for "$convert/fed2"
+sleep 1
+[ -e "$convert/exit.txt" ] && fail "the conversion ended before the check"
+pane | grep -q zzzzzz && fail "not drawn again before the conversion ended: $(pane | grep zzzzzz)"
+row_has 7 " Working on Volume 1    First title" || fail "row 7 after the continue: $(row 7)"
+wait_for "$convert/exit.txt"
+[ "$(cat "$convert/exit.txt")" = 0 ] || fail "exit status: $(cat "$convert/exit.txt")"
+[ "$(wc -l <"$convert/T.FIL")" -eq 5000 ] || fail "records: $(wc -l <"$convert/T.FIL")"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "terminal cursor checks passed"
