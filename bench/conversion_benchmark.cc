@@ -5,7 +5,7 @@
 // time-stamp counter's cycles.
 //
 //   conversion_benchmark [benchmark flags]
-//   conversion_benchmark --once [/S] [/M]
+//   conversion_benchmark --once [/S] [/M] [/C]
 //
 // --once converts the listing a single time, outside the benchmark loop,
 // and prints its number of file lines: bench/instructions_per_line counts
@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -131,12 +132,13 @@ std::uint64_t Cycles() {
 #endif
 }
 
-CatalogueSettings BenchSettings(bool split, bool merge) {
+CatalogueSettings BenchSettings(bool split, bool merge, bool csv) {
   CatalogueSettings settings;
   settings.TapeArg = settings.TapeName = "BENCH";
   settings.QuoteChar = "'";
   settings.SplitName = split ? 1 : 0;
   settings.Merge = merge ? 1 : 0;
+  settings.Csv = csv ? 1 : 0;
   return settings;
 }
 
@@ -147,12 +149,13 @@ struct : ListingObserver {
 // BENCH.HED in the current directory.
 void ConvertOnce(const CatalogueSettings& settings, ListingFields& fields) {
   FileChannel input, catalogue, header;
-  CatalogueWriter writer(settings, catalogue, header);
-  ListingReader reader(fields, writer);
-  writer.OpenOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
+  ListingReader reader(fields, *writer);
+  writer->OpenOutputs();
   input.OpenInput("BENCH.1");
   reader.Read(input, quiet);
-  writer.CloseOutputs();
+  writer->CloseOutputs();
   input.Close();
 }
 
@@ -161,7 +164,8 @@ void ConvertGeneratedListing(benchmark::State& state) {
   fs::create_directories(directory);
   std::string listing = MakeListing(directory);
   fs::current_path(directory);
-  CatalogueSettings settings = BenchSettings(state.range(0) == 1, false);
+  CatalogueSettings settings =
+      BenchSettings(state.range(0) == 1, false, state.range(1) == 1);
   ListingFields fields;
   static InstructionCounter counter;
   std::uint64_t instructions = 0;
@@ -191,21 +195,25 @@ void ConvertGeneratedListing(benchmark::State& state) {
   fs::remove_all(directory);
 }
 BENCHMARK(ConvertGeneratedListing)
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"split", "csv"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->Unit(benchmark::kMillisecond);
 
-// --once [/S] [/M]: one conversion in a fresh directory.
+// --once [/S] [/M] [/C]: one conversion in a fresh directory.
 int ConvertOnceAndSayHowMany(int argc, char** argv) {
-  bool split = false, merge = false;
+  bool split = false, merge = false, csv = false;
   for (int i = 2; i < argc; ++i) {
     std::string_view option = argv[i];
     if (option == "/S") {
       split = true;
     } else if (option == "/M") {
       merge = true;
+    } else if (option == "/C") {
+      csv = true;
     } else {
-      std::fprintf(stderr, "conversion_benchmark --once [/S] [/M]\n");
+      std::fprintf(stderr, "conversion_benchmark --once [/S] [/M] [/C]\n");
       return 2;
     }
   }
@@ -215,7 +223,7 @@ int ConvertOnceAndSayHowMany(int argc, char** argv) {
   MakeListing(directory);
   fs::current_path(directory);
   ListingFields fields;
-  ConvertOnce(BenchSettings(split, merge), fields);
+  ConvertOnce(BenchSettings(split, merge, csv), fields);
   fs::current_path(fs::temp_directory_path());
   fs::remove_all(directory);
   std::printf("file lines: %d\n", kFileLines);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,16 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   settings.Merge = size > 1 && data[1] % 2;
   settings.SplitName = size > 2 && data[2] % 2;
   FileChannel listing, catalogue, header;
-  CatalogueWriter writer(settings, catalogue, header);
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
   ListingFields fields;
-  ListingReader reader(fields, writer);
+  ListingReader reader(fields, *writer);
   Reports reports;
   ListingEnd end = ListingEnd::kListingEnded;
   try {
-    writer.OpenOutputs();
+    writer->OpenOutputs();
     listing.OpenInput(listing_name);
     end = reader.Read(listing, reports);
-    writer.CloseOutputs();
+    writer->CloseOutputs();
   } catch (const RunError& error) {
     Check(error.number == 5, "an error other than a line too long");
     return 0;
@@ -162,13 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   settings.TapeName = base + "C";
   settings.Csv = 1;
   FileChannel csv_listing, csv_catalogue, csv_header;
-  CatalogueWriter csv_writer(settings, csv_catalogue, csv_header);
+  std::unique_ptr<CatalogueWriter> csv_writer =
+      MakeCatalogueWriter(settings, csv_catalogue, csv_header);
   ListingFields csv_fields;
-  ListingReader csv_reader(csv_fields, csv_writer);
-  csv_writer.OpenOutputs();
+  ListingReader csv_reader(csv_fields, *csv_writer);
+  csv_writer->OpenOutputs();
   csv_listing.OpenInput(listing_name);
   csv_reader.Read(csv_listing, reports);
-  csv_writer.CloseOutputs();
+  csv_writer->CloseOutputs();
   CheckCsv(settings.TapeName + ".FIL");
   if (settings.Merge == 0) CheckCsv(settings.TapeName + ".HED");
   return 0;

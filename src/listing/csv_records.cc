@@ -1,23 +1,17 @@
 #include "listing/csv_records.h"
 
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+#include "listing/record_pieces.h"
 #include "runtime/cp437.h"
 #include "runtime/text.h"
 
 namespace kestrix {
+namespace csv_detail {
 namespace {
-
-constexpr std::string_view kRecordEnd = "\r\n";
-
-constexpr std::string_view kVolumeFields =
-    "tape,volume,info,serial,created_date,created_time,created_by,title";
-// The file fields after the volume's (with /M) or after tape and volume.
-constexpr std::string_view kFileFields = "directory,name,date,time,size\r\n";
-constexpr std::string_view kSplitFileFields =
-    "directory,name,extension,date,time,size\r\n";
-// The volume record before the first Title line: every field empty.
-constexpr std::string_view kNoVolume = "\"\",,\"\",,\"\",\"\",\"\",\"\"";
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool AllDigits(std::string_view text) {
   for (char c : text) {
@@ -53,54 +47,54 @@ int DaysIn(int month, int year) {
 }
 
 // The value's last `width` decimal digits, with leading zeros.
-void AppendDigits(std::string& out, int value, int width) {
-  char digits[4];
+char* PutDigits(char* out, int value, int width) {
   for (int i = width - 1; i >= 0; --i, value /= 10) {
-    digits[i] = static_cast<char>('0' + value % 10);
+    out[i] = static_cast<char>('0' + value % 10);
   }
-  out.append(digits, width);
+  return out + width;
 }
 
-std::string FileHeaderRow(int merge, int split_name) {
-  std::string row(merge == 1 ? kVolumeFields : "tape,volume");
-  row += ',';
-  row += split_name == 1 ? kSplitFileFields : kFileFields;
-  return row;
-}
+// What a byte of a text field becomes: its glyph in UTF-8, the double
+// quote doubled. Kept as four bytes, copied whole, of which `size` count.
+struct CsvGlyph {
+  char bytes[4];
+  std::uint32_t size;
+};
 
-std::string TextField(std::string_view text) {
-  std::string field;
-  AppendCsvText(field, text);
-  return field;
-}
+const std::array<CsvGlyph, 256> kCsvGlyphs = [] {
+  std::array<CsvGlyph, 256> glyphs{};
+  for (int code = 0; code < 256; ++code) {
+    std::string_view glyph =
+        code == '"' ? "\"\"" : Cp437Glyph(static_cast<unsigned char>(code));
+    CsvGlyph& made = glyphs[static_cast<std::size_t>(code)];
+    std::memcpy(made.bytes, glyph.data(), glyph.size());
+    made.size = static_cast<std::uint32_t>(glyph.size());
+  }
+  return glyphs;
+}();
 
-// Written in double quotes as it is: the text is plain ASCII made here.
-void AppendQuoted(std::string& out, std::string_view ascii) {
-  out += '"';
-  out += ascii;
-  out += '"';
+// The glyphs of the text's bytes, without quotes around them.
+char* PutGlyphs(char* out, std::string_view text) {
+  for (char c : text) {
+    const CsvGlyph& glyph = kCsvGlyphs[static_cast<unsigned char>(c)];
+    std::memcpy(out, glyph.bytes, sizeof glyph.bytes);
+    out += glyph.size;
+  }
+  return out;
 }
 
 }  // namespace
 
-void AppendCsvText(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : TrimRight(text)) {
-    if (c == '"') out += '"';
-    out += Cp437Glyph(static_cast<unsigned char>(c));
-  }
-  out += '"';
+char* PutGlyphText(char* out, std::string_view text,
+                   [[maybe_unused]] const char* limit) {
+  assert(CsvRoom(text.size()) <= static_cast<std::size_t>(limit - out));
+  *out++ = '"';
+  out = PutGlyphs(out, text);
+  *out++ = '"';
+  return out;
 }
 
-void AppendCsvNumber(std::string& out, std::string_view digits) {
-  if (AllDigits(digits)) {
-    out += digits;
-  } else {
-    AppendCsvText(out, digits);
-  }
-}
-
-void AppendCsvDate(std::string& out, std::string_view date) {
+char* PutAnyDate(char* out, std::string_view date, const char* limit) {
   std::string_view trimmed = Trim(date);
   std::string_view rest = trimmed;
   int month = TakeNumber(rest, 2);
@@ -113,18 +107,21 @@ void AppendCsvDate(std::string& out, std::string_view date) {
   if (valid && year_digits == 2) year += year >= 80 ? 1900 : 2000;
   valid = valid && month >= 1 && month <= 12 && day >= 1 &&
           day <= DaysIn(month, year);
-  if (!valid) return AppendCsvText(out, trimmed);
-  std::string iso;
-  AppendDigits(iso, year, 4);
-  iso += '-';
-  AppendDigits(iso, month, 2);
-  iso += '-';
-  AppendDigits(iso, day, 2);
-  AppendQuoted(out, iso);
+  if (!valid) return PutGlyphText(out, trimmed, limit);
+  // "YYYY-MM-DD" in quotes, from a date of at least five bytes.
+  assert(12 <= limit - out);
+  *out++ = '"';
+  out = PutDigits(out, year, 4);
+  *out++ = '-';
+  out = PutDigits(out, month, 2);
+  *out++ = '-';
+  out = PutDigits(out, day, 2);
+  *out++ = '"';
+  return out;
 }
 
-void AppendCsvTime(std::string& out, std::string_view time,
-                   std::string_view am_pm) {
+char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
+                 [[maybe_unused]] const char* limit) {
   std::string_view trimmed = Trim(time);
   std::string_view mark = Trim(am_pm);
   std::string_view rest = trimmed;
@@ -135,86 +132,35 @@ void AppendCsvTime(std::string& out, std::string_view time,
   valid = valid && rest.empty() && minute_digits == 2 && minute <= 59 &&
           hour >= 1 && hour <= 12 && (mark == "AM" || mark == "PM");
   if (!valid) {
-    std::string as_it_stands(trimmed);
-    if (!trimmed.empty() && !mark.empty()) as_it_stands += ' ';
-    as_it_stands += mark;
-    return AppendCsvText(out, as_it_stands);
+    // The time and the mark as they stand, a space between them when
+    // both are there; neither ends in a space.
+    assert(CsvRoom(trimmed.size() + 1 + mark.size()) <=
+           static_cast<std::size_t>(limit - out));
+    *out++ = '"';
+    out = PutGlyphs(out, trimmed);
+    if (!trimmed.empty() && !mark.empty()) *out++ = ' ';
+    out = PutGlyphs(out, mark);
+    *out++ = '"';
+    return out;
   }
   hour = hour % 12 + (mark == "PM" ? 12 : 0);
-  std::string clock;
-  AppendDigits(clock, hour, 2);
-  clock += ':';
-  AppendDigits(clock, minute, 2);
-  AppendQuoted(out, clock);
+  // "HH:MM" in quotes, from a time and mark of at least six bytes.
+  assert(7 <= limit - out);
+  *out++ = '"';
+  out = PutDigits(out, hour, 2);
+  *out++ = ':';
+  out = PutDigits(out, minute, 2);
+  *out++ = '"';
+  return out;
 }
 
-CsvRecords::CsvRecords(std::string_view tape_arg, int merge, int split_name)
-    : tape_(TextField(tape_arg)),
-      file_header_row_(kestrix::FileHeaderRow(merge, split_name)),
-      merge_(merge),
-      split_name_(split_name),
-      volume_record_(kNoVolume) {}
+}  // namespace csv_detail
 
-std::string_view CsvRecords::VolumeHeaderRow() {
-  static const std::string row = std::string(kVolumeFields) + "\r\n";
-  return row;
-}
-
-void CsvRecords::OnTitleLine(const ListingFields& f) {
-  std::string& r = volume_record_;
-  r = tape_;
-  r += ',';
-  AppendCsvNumber(r, f.VolNumber);
-  r += ',';
-  AppendCsvText(r, f.VolInfo);
-  r += ',';
-  AppendCsvNumber(r, f.VolDigits);
-  r += ',';
-  AppendCsvDate(r, f.CreatedDate);
-  r += ',';
-  AppendCsvTime(r, f.CreatedTime, f.CreatedAmPm);
-  r += ',';
-  AppendCsvText(r, f.CreatedInfo);
-  r += ',';
-  AppendCsvText(r, f.VolumeTitle);
-}
-
-std::string_view CsvRecords::FileRecord(const ListingFields& volume,
-                                        const FileFields& file) {
-  std::string& r = record_;
-  r.clear();
-  if (merge_ == 1) {
-    r += volume_record_;
-  } else {
-    r += tape_;
-    r += ',';
-    AppendCsvNumber(r, volume.VolNumber);
-  }
-  r += ',';
-  AppendCsvText(r, file.FileDir);
-  r += ',';
-  std::string_view base = file.FileName;
-  if (split_name_ == 1) {
-    std::size_t dot = base.find('.');
-    std::string_view extension;
-    if (dot != base.npos) {
-      extension = base.substr(dot + 1);
-      base = base.substr(0, dot);
-    }
-    AppendCsvText(r, base);
-    r += ',';
-    AppendCsvText(r, extension);
-  } else {
-    AppendCsvText(r, base);
-  }
-  r += ',';
-  AppendCsvDate(r, file.FileDate);
-  r += ',';
-  AppendCsvTime(r, file.FileTime, file.FileAmPm);
-  r += ',';
-  r += DecimalText(FileSize(file.SizeColumn));
-  r += kRecordEnd;
-  return r;
+char* PutCsvNumber(char* out, std::string_view digits, const char* limit) {
+  if (!csv_detail::AllDigits(digits)) return PutCsvText(out, digits, limit);
+  assert(digits.size() <= static_cast<std::size_t>(limit - out));
+  std::memcpy(out, digits.data(), digits.size());
+  return out + digits.size();
 }
 
 }  // namespace kestrix

@@ -1,64 +1,244 @@
-// The catalogue records of /C, for today's CSV readers: RFC 4180 fields
+// The fields of the /C records, for today's CSV readers: RFC 4180 fields
 // (text always in double quotes, a double quote inside doubled, numbers
-// bare) under a header row of field names, text in UTF-8, dates as
-// YYYY-MM-DD and times as 24-hour HH:MM. Builds text only; the catalogue
-// writer writes it.
+// bare), text in UTF-8, dates as YYYY-MM-DD and times as 24-hour HH:MM.
+// Each field is put in place where its record is built, as the pieces of
+// record_pieces.h are, and the end of what it put returned; `limit` is the
+// end of the room, which must hold the field's CsvRoom. The fields as
+// nearly every listing writes them are put inline; the rest go the general
+// way.
 #ifndef KESTRIX_LISTING_CSV_RECORDS_H_
 #define KESTRIX_LISTING_CSV_RECORDS_H_
 
-#include <string>
+#include <bit>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "listing/listing_fields.h"
+#include "listing/record_pieces.h"
+#include "runtime/text.h"
 
 namespace kestrix {
 
-class CsvRecords {
- public:
-  // The records have the fields of the volume before those of each file
-  // with `merge`, and the file name in two fields with `split_name`.
-  CsvRecords(std::string_view tape_arg, int merge, int split_name);
-
-  // The first line of the header file and of the catalogue file, its line
-  // end included.
-  static std::string_view VolumeHeaderRow();
-  std::string_view FileHeaderRow() const { return file_header_row_; }
-
-  // A Title line: the volume's record is rebuilt from the fields.
-  void OnTitleLine(const ListingFields& fields);
-  // The latest volume record, without a line end. Before the first Title
-  // line its fields are all empty, as the header record is without /C.
-  std::string_view VolumeRecord() const { return volume_record_; }
-  // One file record, its line end included; valid up to the next call.
-  std::string_view FileRecord(const ListingFields& volume,
-                              const FileFields& file);
-
- private:
-  const std::string tape_;  // the tape field as written
-  const std::string file_header_row_;
-  const int merge_;
-  const int split_name_;
-  std::string volume_record_;
-  std::string record_;
-};
-
-// Pieces of the records, each written as one field.
+// The room any of the fields below takes for a text of `size` bytes (for a
+// time, the time's and the mark's together, plus one): the two quotes and
+// at most three bytes of UTF-8 for each byte, with one spare byte after
+// them.
+constexpr std::size_t CsvRoom(std::size_t size) { return 3 * size + 3; }
 
 // The text in double quotes, trailing spaces removed, each double quote
 // doubled, each byte its code page 437 glyph in UTF-8.
-void AppendCsvText(std::string& out, std::string_view text);
+inline char* PutCsvText(char* out, std::string_view text, const char* limit);
 // A text of digits bare, anything else as text; an empty one as an empty
 // field.
-void AppendCsvNumber(std::string& out, std::string_view digits);
+char* PutCsvNumber(char* out, std::string_view digits, const char* limit);
 // A listing date MM-DD-YY (or MM-DD-YYYY) as "YYYY-MM-DD": years 80 to 99
 // are 1980 to 1999, 00 to 79 are 2000 to 2079. A date that is no day of
 // the calendar is written trimmed as it stands.
-void AppendCsvDate(std::string& out, std::string_view date);
+inline char* PutCsvDate(char* out, std::string_view date, const char* limit);
 // A listing time HH:MM with its mark AM or PM as "HH:MM" on the 24-hour
 // clock (12:xx AM is 00:xx). Anything else is written trimmed as it
 // stands, the mark after the time.
-void AppendCsvTime(std::string& out, std::string_view time,
-                   std::string_view am_pm);
+inline char* PutCsvTime(char* out, std::string_view time,
+                        std::string_view am_pm, const char* limit);
+
+namespace csv_detail {
+
+// The general ways, for every text, date and time.
+char* PutGlyphText(char* out, std::string_view text, const char* limit);
+char* PutAnyDate(char* out, std::string_view date, const char* limit);
+char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
+                 const char* limit);
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline std::uint64_t Word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The word that holds these bytes in memory, in their order.
+template <std::size_t kSize>
+constexpr std::uint64_t WordOf(const unsigned char (&bytes)[kSize]) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < kSize; ++i) {
+    std::size_t at =
+        std::endian::native == std::endian::little ? i : kSize - 1 - i;
+    word |= std::uint64_t{bytes[i]} << (8 * at);
+  }
+  return word;
+}
+
+inline std::uint32_t Word4(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kTops = 0x8080808080808080u;
+
+// The top bit of some byte is set when any byte of the eight lies outside
+// "#" to "~", and of none when there is none. At the first such byte in
+// the word, and only there (the bytes before it neither borrow nor
+// carry), the subtraction leaves the top bit set for a byte below "#" or
+// from 163 up, and the addition for a byte from 127 to 254. Below "#" are the
+// control codes and the double quote, but also the space and "!": a text with
+// those goes the general way.
+inline std::uint64_t Specials(std::uint64_t word) {
+  return (word - '#' * kOnes) | (word + kOnes);
+}
+
+inline int TwoDigits(const char* at) {
+  return (at[0] - '0') * 10 + (at[1] - '0');
+}
+
+// Whether the eight bytes are "NN-NN-NN", each N a digit: with the
+// pattern's bytes taken away (by exclusive or), a digit leaves 0 to 9 and
+// a dash 0, and adding what brings 9 (for a dash 0) to 127 sets the top
+// bit of a byte that is not so.
+inline bool IsDatePattern(const char* bytes) {
+  constexpr std::uint64_t kPattern =
+      WordOf({'0', '0', '-', '0', '0', '-', '0', '0'});
+  constexpr std::uint64_t kToTop =
+      WordOf({0x76, 0x76, 0x7F, 0x76, 0x76, 0x7F, 0x76, 0x76});
+  std::uint64_t left = Word(bytes) ^ kPattern;
+  return ((left | (left + kToTop)) & kTops) == 0;
+}
+
+// Whether the date is as nearly every listing writes it, "MM-DD-YY" then
+// the blank columns of its field, and a day of the calendar; its year is
+// then one of 1980 to 2079, in which every fourth year is a leap year.
+inline bool IsListingDate(std::string_view date) {
+  const char* d = date.data();
+  if (date.size() < 8 || !IsDatePattern(d)) return false;
+  // The two blank columns of a date in its full column, or any others.
+  if (date.size() == kFileColumns.date.width) {
+    if (d[8] != ' ' || d[9] != ' ') return false;
+  } else {
+    for (std::size_t i = 8; i < date.size(); ++i) {
+      if (d[i] != ' ') return false;
+    }
+  }
+  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int month = TwoDigits(d);
+  int day = TwoDigits(d + 3);
+  int year = TwoDigits(d + 6);
+  if (month < 1 || month > 12 || day < 1) return false;
+  return day <= kDays[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+}
+
+// Whether the time is as nearly every listing writes it, "HH:MM" with the
+// mark "AM" or "PM", and a time of the 12-hour clock. Its first four
+// bytes are looked at as the date's eight are.
+inline bool IsListingTime(std::string_view time, std::string_view am_pm) {
+  constexpr std::uint32_t kPattern = WordOf({'0', '0', ':', '0'});
+  constexpr std::uint32_t kToTop = WordOf({0x76, 0x76, 0x7F, 0x76});
+  constexpr std::uint32_t kTops4 = 0x80808080u;
+  if (time.size() != 5 || am_pm.size() != 2 || am_pm[1] != 'M' ||
+      (am_pm[0] != 'A' && am_pm[0] != 'P')) {
+    return false;
+  }
+  const char* t = time.data();
+  std::uint32_t left = Word4(t) ^ kPattern;
+  if (((left | (left + kToTop)) & kTops4) != 0 || !IsDigit(t[4])) {
+    return false;
+  }
+  int hour = TwoDigits(t);
+  return hour >= 1 && hour <= 12 && t[3] <= '5';
+}
+
+// The hours 1 to 12 of the 12-hour clock on the 24-hour clock, before noon
+// and after it.
+struct Hours24 {
+  char digits[2][13][2];
+};
+inline constexpr Hours24 kHours24 = [] {
+  Hours24 hours{};
+  for (int pm = 0; pm < 2; ++pm) {
+    for (int hour = 1; hour <= 12; ++hour) {
+      int on_24 = hour % 12 + 12 * pm;
+      hours.digits[pm][hour][0] = static_cast<char>('0' + on_24 / 10);
+      hours.digits[pm][hour][1] = static_cast<char>('0' + on_24 % 10);
+    }
+  }
+  return hours;
+}();
+
+}  // namespace csv_detail
+
+inline char* PutCsvText(char* out, std::string_view text, const char* limit) {
+  text = TrimRight(text);
+  // Most names and directories are plain ASCII without spaces, their own
+  // UTF-8: copied eight bytes at a time (the last eight overlapping the
+  // ones before) and looked at as they are copied. When any byte is not so
+  // the copy is put again by the general way.
+  std::size_t size = text.size();
+  if (size >= 8) {
+    assert(size + 2 <= static_cast<std::size_t>(limit - out));
+    using csv_detail::Specials;
+    using csv_detail::Word;
+    const char* from = text.data();
+    std::uint64_t first = Word(from);
+    std::memcpy(out + 1, &first, sizeof first);
+    std::uint64_t specials = Specials(first);
+    for (std::size_t at = 8; at + 8 < size; at += 8) {
+      std::uint64_t word = Word(from + at);
+      std::memcpy(out + 1 + at, &word, sizeof word);
+      specials |= Specials(word);
+    }
+    std::uint64_t last = Word(from + size - 8);
+    std::memcpy(out + 1 + size - 8, &last, sizeof last);
+    specials |= Specials(last);
+    if ((specials & csv_detail::kTops) == 0) {
+      out[0] = '"';
+      out[size + 1] = '"';
+      return out + size + 2;
+    }
+  }
+  return csv_detail::PutGlyphText(out, text, limit);
+}
+
+inline char* PutCsvDate(char* out, std::string_view date,
+                        [[maybe_unused]] const char* limit) {
+  if (!csv_detail::IsListingDate(date)) {
+    return csv_detail::PutAnyDate(out, date, limit);
+  }
+  // "YYYY-MM-DD" in quotes, its digits copied.
+  assert(12 <= limit - out);
+  const char* digits = date.data();
+  bool nineteen = digits[6] >= '8';
+  out[0] = '"';
+  out[1] = nineteen ? '1' : '2';
+  out[2] = nineteen ? '9' : '0';
+  std::memcpy(out + 3, digits + 6, 2);
+  out[5] = '-';
+  std::memcpy(out + 6, digits, 2);
+  out[8] = '-';
+  std::memcpy(out + 9, digits + 3, 2);
+  out[11] = '"';
+  return out + 12;
+}
+
+inline char* PutCsvTime(char* out, std::string_view time,
+                        std::string_view am_pm,
+                        [[maybe_unused]] const char* limit) {
+  if (!csv_detail::IsListingTime(time, am_pm)) {
+    return csv_detail::PutAnyTime(out, time, am_pm, limit);
+  }
+  // "HH:MM" in quotes: the minutes copied, the hour moved to the 24-hour
+  // clock.
+  assert(7 <= limit - out);
+  int hour = csv_detail::TwoDigits(time.data());
+  out[0] = '"';
+  std::memcpy(out + 1, csv_detail::kHours24.digits[am_pm[0] == 'P'][hour], 2);
+  std::memcpy(out + 3, time.data() + 2, 3);
+  out[6] = '"';
+  return out + 7;
+}
 
 }  // namespace kestrix
 

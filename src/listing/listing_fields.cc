@@ -9,20 +9,16 @@ namespace {
 constexpr std::string_view kContinuationMark =
     "Error 61: Volume is a continuation";
 constexpr std::string_view kEndOfTapeMark = "Error 45: Volume not found.";
-constexpr std::string_view kErrorPrefix = "Error ";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Both marks begin "Error ". Listings are written in capitals, so the
-// line is searched for the "r" after its "E": in most lines there is none.
 // The continuation is tested first, so it wins on a line holding both,
 // wherever each stands.
 LineKind ErrorMarkKind(std::string_view line) {
   LineKind kind = LineKind::kOther;
-  for (std::size_t r = line.find('r', 1); r != line.npos;
-       r = line.find('r', r + 1)) {
-    std::string_view rest = line.substr(r - 1);
-    if (!rest.starts_with(kErrorPrefix)) continue;
+  for (std::size_t at = FindErrorWord(line); at != line.npos;
+       at = FindErrorWord(line, at + 1)) {
+    std::string_view rest = line.substr(at);
     if (rest.starts_with(kContinuationMark)) return LineKind::kContinuation;
     if (rest.starts_with(kEndOfTapeMark)) kind = LineKind::kEndOfTape;
   }
@@ -35,6 +31,17 @@ std::string_view From(std::string_view line, std::size_t c) {
 }
 
 }  // namespace
+
+std::size_t FindErrorWord(std::string_view text, std::size_t from) {
+  constexpr std::string_view kErrorWord = "Error ";
+  // Listings are written in capitals: the text is searched for the "r"
+  // after the "E", which most lines do not hold.
+  for (std::size_t r = text.find('r', from + 1); r != text.npos;
+       r = text.find('r', r + 1)) {
+    if (text.substr(r - 1).starts_with(kErrorWord)) return r - 1;
+  }
+  return text.npos;
+}
 
 LineKind ClassifyLine(std::string_view line) {
   if (line.empty()) return LineKind::kBlank;
@@ -58,19 +65,6 @@ void TakeCreatedFields(std::string_view line, ListingFields& fields) {
 
 void TakeTitle(std::string_view line, ListingFields& fields) {
   fields.VolumeTitle = Trim(From(line, 14));
-}
-
-FileFields TakeShortFileFields(std::string_view line) {
-  FileFields fields;
-  fields.FileName = TrimRight(Left(line, 12));
-  fields.SizeColumn = Mid(line, 14, 13);
-  fields.FileDate = Mid(line, 29, 10);
-  fields.FileTime = Mid(line, 41, 5);
-  fields.FileAmPm = Mid(line, 47, 2);
-  // A line that ends at its AM/PM mark has no directory: empty, as for a
-  // line that ends one column later.
-  fields.FileDir = TrimRight(From(line, 50));
-  return fields;
 }
 
 std::string DigitsOnly(std::string_view text) {

@@ -2,6 +2,8 @@
 #ifndef KESTRIX_LISTING_LISTING_FIELDS_H_
 #define KESTRIX_LISTING_LISTING_FIELDS_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,30 +23,6 @@ enum class LineKind {
   kOther,
 };
 
-// The kind of a line whose trailing spaces are already removed; the first
-// test in this order that holds decides.
-LineKind ClassifyLine(std::string_view line);
-// The same for a line known to hold no "Error " anywhere, which can be
-// neither Continuation nor End of tape: those two tests are left out.
-// Inline, as TakeFileFields below: the two run for nearly every line.
-inline LineKind ClassifyUnmarkedLine(std::string_view line) {
-  if (line.empty()) return LineKind::kBlank;
-  // The three header lines begin with a capital V or C; a File line
-  // seldom does.
-  if (line[0] == 'V' || line[0] == 'C') {
-    if (line.starts_with("Volume # ")) return LineKind::kVolume;
-    if (line.starts_with("Created on ")) return LineKind::kCreated;
-    if (line.starts_with("Volume title: ")) return LineKind::kTitle;
-  }
-  if (line.size() >= 48) {
-    std::string_view am_pm = line.substr(46, 2);
-    if ((am_pm == "AM" || am_pm == "PM") && line.substr(19, 5) != "<DIR>") {
-      return LineKind::kFile;
-    }
-  }
-  return LineKind::kOther;
-}
-
 // The volume fields, kept from line to line and volume to volume for the
 // whole run.
 struct ListingFields {
@@ -62,6 +40,72 @@ void TakeVolumeFields(std::string_view line, ListingFields& fields);
 void TakeCreatedFields(std::string_view line, ListingFields& fields);
 void TakeTitle(std::string_view line, ListingFields& fields);
 
+// Where a field stands on its line: `width` characters from column
+// `first` (columns count from 1, as in the listing); a width of kToEnd
+// takes everything from there to the end of the line.
+struct Column {
+  std::size_t first;
+  std::size_t width;
+};
+inline constexpr std::size_t kToEnd = std::string_view::npos;
+
+// The field at its column: the characters there, stopping at the end of
+// the line; none when the line ends before the column.
+constexpr std::string_view Cut(std::string_view line, Column column) {
+  std::size_t offset = column.first - 1;
+  if (offset >= line.size()) return {};
+  return {line.data() + offset, std::min(column.width, line.size() - offset)};
+}
+
+// The columns of a File line, read by every path that takes its fields.
+struct FileLineColumns {
+  Column name;
+  Column size;  // the size as printed, separators and all
+  Column date;
+  Column time;
+  Column am_pm;
+  Column dir;
+  Column dir_mark;  // "<DIR>" on the directory lines, which are no File lines
+};
+inline constexpr FileLineColumns kFileColumns = {
+    .name = {1, 12},
+    .size = {14, 13},
+    .date = {29, 10},
+    .time = {41, 5},
+    .am_pm = {47, 2},
+    .dir = {50, kToEnd},
+    .dir_mark = {20, 5},
+};
+
+// Where the first "Error " of the text at or after `from` begins, npos
+// when there is none: both marks that end a volume begin with it.
+std::size_t FindErrorWord(std::string_view text, std::size_t from = 0);
+
+// The kind of a line whose trailing spaces are already removed; the first
+// test in this order that holds decides.
+LineKind ClassifyLine(std::string_view line);
+// The same for a line known to hold no "Error " anywhere, which can be
+// neither Continuation nor End of tape: those two tests are left out.
+// Inline, as TakeFileFields below: the two run for nearly every line.
+inline LineKind ClassifyUnmarkedLine(std::string_view line) {
+  if (line.empty()) return LineKind::kBlank;
+  // The three header lines begin with a capital V or C; a File line
+  // seldom does.
+  if (line[0] == 'V' || line[0] == 'C') {
+    if (line.starts_with("Volume # ")) return LineKind::kVolume;
+    if (line.starts_with("Created on ")) return LineKind::kCreated;
+    if (line.starts_with("Volume title: ")) return LineKind::kTitle;
+  }
+  const Column& mark = kFileColumns.am_pm;
+  if (line.size() < mark.first - 1 + mark.width) return LineKind::kOther;
+  std::string_view am_pm = Cut(line, mark);
+  if ((am_pm == "AM" || am_pm == "PM") &&
+      Cut(line, kFileColumns.dir_mark) != "<DIR>") {
+    return LineKind::kFile;
+  }
+  return LineKind::kOther;
+}
+
 // The fields of one File line; they point into the line.
 struct FileFields {
   std::string_view FileName;
@@ -73,19 +117,24 @@ struct FileFields {
   std::string_view FileDir;
 };
 
-// A File line that ends before column 50 (some fields short or missing).
-FileFields TakeShortFileFields(std::string_view line);
+// A line that ends at its AM/PM mark has no directory: empty, as for a
+// line that ends one column later.
+inline FileFields CutFileFields(std::string_view line) {
+  const FileLineColumns& c = kFileColumns;
+  return {.FileName = TrimRight(Cut(line, c.name)),
+          .SizeColumn = Cut(line, c.size),
+          .FileDate = Cut(line, c.date),
+          .FileTime = Cut(line, c.time),
+          .FileAmPm = Cut(line, c.am_pm),
+          .FileDir = TrimRight(Cut(line, c.dir))};
+}
 
+// Inline, as ClassifyUnmarkedLine above.
 inline FileFields TakeFileFields(std::string_view line) {
-  if (line.size() < 50) return TakeShortFileFields(line);
-  // Every column is there: cut where they stand.
-  const char* at = line.data();
-  return {.FileName = TrimRight({at, 12}),
-          .SizeColumn = {at + 13, 13},
-          .FileDate = {at + 28, 10},
-          .FileTime = {at + 40, 5},
-          .FileAmPm = {at + 46, 2},
-          .FileDir = TrimRight({at + 49, line.size() - 49})};
+  // Nearly every File line reaches its directory's column: for those the
+  // compiler, told the line's length, cuts every field without a test.
+  if (line.size() >= kFileColumns.dir.first) return CutFileFields(line);
+  return CutFileFields(line);
 }
 
 // The characters 0 to 9 of the text, in their order.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "listing/control_bytes.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
@@ -10,9 +11,6 @@
 namespace kestrix {
 namespace {
 
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kEndOfFileMark = 26;
 
 constexpr std::array<bool, 256> kStops = [] {
   std::array<bool, 256> stops{};

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "listing/control_bytes.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {
@@ -13,7 +14,7 @@ namespace kestrix {
 // mark.
 inline bool AtEndOfListing(FileChannel& channel) {
   std::string_view bytes = channel.Buffered();
-  return bytes.empty() || bytes.front() == '\x1a';
+  return bytes.empty() || bytes.front() == kEndOfFileMark;
 }
 
 // The next line without its line end and trailing spaces, held in `line`.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "listing/catalogue_writer.h"
+#include "listing/control_bytes.h"
 #include "listing/listing_line.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
@@ -11,10 +12,6 @@
 
 namespace kestrix {
 namespace {
-
-constexpr char kCarriageReturn = 13;
-constexpr char kLineFeed = 10;
-constexpr char kEndOfFileMark = 26;
 
 // The first zero byte or Ctrl-Z of the bytes, or their end.
 const char* FirstStop(std::string_view bytes) {
@@ -29,18 +26,10 @@ const char* FirstStop(std::string_view bytes) {
   return zero != nullptr ? zero : end;
 }
 
-// Where the first "Error " of the bytes begins, or their end: both marks
-// that end a volume begin with it. Looked for by its "r", which listings,
-// written in capitals, seldom hold.
+// Where the first "Error " of the bytes begins, or their end.
 const char* FirstErrorWord(std::string_view bytes) {
-  constexpr std::string_view kErrorWord = "Error ";
-  for (std::size_t r = bytes.find('r', 1); r != bytes.npos;
-       r = bytes.find('r', r + 1)) {
-    if (bytes.substr(r - 1).starts_with(kErrorWord)) {
-      return bytes.data() + r - 1;
-    }
-  }
-  return bytes.data() + bytes.size();
+  std::size_t at = FindErrorWord(bytes);
+  return bytes.data() + (at == bytes.npos ? bytes.size() : at);
 }
 
 }  // namespace

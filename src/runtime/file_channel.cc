@@ -8,6 +8,22 @@
 #include "runtime/run_error.h"
 
 namespace kestrix {
+namespace {
+
+// The last line feed of the bytes, or null. The C library's own search
+// where it has one: it is looked for in every block written.
+const char* FindLastLineFeed(const char* data, std::size_t size) {
+#ifdef __GLIBC__
+  return static_cast<const char*>(memrchr(data, '\n', size));
+#else
+  for (std::size_t at = size; at > 0; --at) {
+    if (data[at - 1] == '\n') return data + at - 1;
+  }
+  return nullptr;
+#endif
+}
+
+}  // namespace
 
 FileChannel::~FileChannel() { Abandon(); }
 
@@ -94,10 +110,13 @@ void FileChannel::WriteOut(const char* data, std::size_t size) {
 
 void FileChannel::NoteWritten(const char* data, std::size_t size) {
   // Looked for from the end: a block seldom ends far from a record's end.
-  for (std::size_t at = size; at > 0; --at) {
-    if (data[at - 1] != '\n') continue;
-    if (at > 1 ? data[at - 2] == '\r' : written_ends_in_cr_) {
-      whole_ = written_ + at;
+  // Only a record's end holds a CR, so the last CR LF is one.
+  for (std::size_t at = size; at > 0;) {
+    const char* line_feed = FindLastLineFeed(data, at);
+    if (!line_feed) break;
+    at = static_cast<std::size_t>(line_feed - data);
+    if (at > 0 ? data[at - 1] == '\r' : written_ends_in_cr_) {
+      whole_ = written_ + at + 1;
       break;
     }
   }

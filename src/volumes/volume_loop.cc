@@ -1,6 +1,7 @@
 #include "volumes/volume_loop.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "listing/catalogue_writer.h"
@@ -95,9 +96,9 @@ class VolumeLoop : private ListingObserver {
         start_volume_(settings.StartVolume),
         screen_(screen),
         channels_(channels),
-        writer_(catalogue, channels[kCatalogueChannel],
-                channels[kHeaderChannel]),
-        reader_(fields_, writer_) {}
+        writer_(MakeCatalogueWriter(catalogue, channels[kCatalogueChannel],
+                                    channels[kHeaderChannel])),
+        reader_(fields_, *writer_) {}
 
   void Run();
 
@@ -113,7 +114,7 @@ class VolumeLoop : private ListingObserver {
   Screen& screen_;
   FileChannels& channels_;
   ListingFields fields_;
-  CatalogueWriter writer_;
+  std::unique_ptr<CatalogueWriter> writer_;
   ListingReader reader_;
   std::int16_t current_volume_ = 0;
   const Volume* volume_ = nullptr;  // the one being read
@@ -121,7 +122,7 @@ class VolumeLoop : private ListingObserver {
 
 void VolumeLoop::Run() {
   SetGroup(kGroupOpenOutputs);
-  writer_.OpenOutputs();
+  writer_->OpenOutputs();
   FileChannel& listing = channels_[kListingChannel];
   RefreshBetweenBuffers refresh(listing, screen_);
   for (Volume volume;;) {
@@ -206,7 +207,7 @@ void VolumeLoop::ShowOutcome(const Volume& volume, std::string_view text,
 void VolumeLoop::EndRun(const Volume& volume) {
   screen_.Tone(1000, 2);
   channels_[kListingChannel].Close();
-  writer_.CloseOutputs();
+  writer_->CloseOutputs();
   if (start_volume_ == 0) KillFile(volume.listing);
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "run_error_matchers.h"
@@ -47,13 +48,14 @@ struct WrittenFiles {
 WrittenFiles Write(const CatalogueSettings& settings, std::string_view name) {
   ScratchDir scratch;
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  writer.OpenOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  writer->OpenOutputs();
   ListingFields fields = VolumeOne();
-  writer.OnFileLine(fields, Command(name));
-  writer.OnTitleLine(fields);
-  writer.OnFileLine(fields, Command(name));
-  writer.CloseOutputs();
+  writer->OnFileLine(fields, Command(name));
+  writer->OnTitleLine(fields);
+  writer->OnFileLine(fields, Command(name));
+  writer->CloseOutputs();
   std::map<std::string, std::string> files = scratch.Files();
   bool hed_exists = files.count("TAPE1.HED") > 0;
   return {files["TAPE1.FIL"], files["TAPE1.HED"], hed_exists};
@@ -138,13 +140,14 @@ TEST(CatalogueWriterTest, TapeArgIsWrittenInFullAndFilesUseTapeName) {
   settings.TapeArg = "LONGTAPENAME";
   settings.TapeName = "LONGTAPE";
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  writer.OpenOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  writer->OpenOutputs();
   ListingFields fields = VolumeOne();
   FileFields big = Command();
   big.SizeColumn = "3,000,000,000";
-  writer.OnFileLine(fields, big);
-  writer.CloseOutputs();
+  writer->OnFileLine(fields, big);
+  writer->CloseOutputs();
   EXPECT_EQ(scratch.Files(),
             (std::map<std::string, std::string>{
                 {"LONGTAPE.FIL",
@@ -160,12 +163,13 @@ TEST(CatalogueWriterTest, MergeLeavesAnExistingHeaderFileAlone) {
   settings.TapeArg = settings.TapeName = "T";
   settings.Merge = 1;
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  writer.OpenOutputs();
-  writer.OnTitleLine(VolumeOne());
-  writer.CloseOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  writer->OpenOutputs();
+  writer->OnTitleLine(VolumeOne());
+  writer->CloseOutputs();
   EXPECT_EQ(ReadFile("T.HED"), "earlier run\r\n");
-  EXPECT_EQ(writer.HeaderRecord(),
+  EXPECT_EQ(writer->HeaderRecord(),
             "T,1,Weekly,12345678,03-10-93  ,06:00,AM,CMS,Accounts");
 }
 
@@ -175,8 +179,9 @@ TEST(CatalogueWriterTest, HeaderFileFailureLeavesAnEmptyCatalogue) {
   CatalogueSettings settings;
   settings.TapeArg = settings.TapeName = "T";
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  EXPECT_EQ(ErrorRaisedBy([&] { writer.OpenOutputs(); }), 75);
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  EXPECT_EQ(ErrorRaisedBy([&] { writer->OpenOutputs(); }), 75);
   fil.Close();
   EXPECT_EQ(ReadFile("T.FIL"), "");
 }

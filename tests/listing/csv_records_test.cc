@@ -4,14 +4,28 @@
 
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "listing/catalogue_writer.h"
+#include "runtime/cp437.h"
 #include "runtime/file_channel.h"
+#include "runtime/text.h"
 #include "scratch_dir.h"
 
 namespace kestrix {
 namespace {
+
+// What `put` writes into a room of its own, the room a field of `size`
+// bytes may take and no more.
+template <typename Put>
+std::string Field(std::size_t size, Put put) {
+  std::string room(CsvRoom(size), '\0');
+  char* end = put(room.data(), room.data() + room.size());
+  room.resize(static_cast<std::size_t>(end - room.data()));
+  return room;
+}
 
 // The lines, each ended CR LF.
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -71,21 +85,22 @@ struct WrittenFiles {
 WrittenFiles WriteTape(const CatalogueSettings& settings) {
   ScratchDir scratch;
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  writer.OpenOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  writer->OpenOutputs();
   ListingFields fields = VolumeOne();
-  writer.OnFileLine(fields, File("COMMAND.COM", "\\", "       47,845",
-                                 "03-10-93  ", "06:00", "AM"));
-  writer.OnTitleLine(fields);
-  writer.OnFileLine(fields, File("IT'S.DOC", "\\A, \"B\"", "            0",
-                                 "12-31-79  ", "12:30", "PM"));
-  writer.OnFileLine(fields, File("CAF\x82.TXT", "\\\xCD\xCD", "    1,234,567",
-                                 "01-01-80  ", "11:59", "PM"));
+  writer->OnFileLine(fields, File("COMMAND.COM", "\\", "       47,845",
+                                  "03-10-93  ", "06:00", "AM"));
+  writer->OnTitleLine(fields);
+  writer->OnFileLine(fields, File("IT'S.DOC", "\\A, \"B\"", "            0",
+                                  "12-31-79  ", "12:30", "PM"));
+  writer->OnFileLine(fields, File("CAF\x82.TXT", "\\\xCD\xCD", "    1,234,567",
+                                  "01-01-80  ", "11:59", "PM"));
   fields = VolumeTwo();
-  writer.OnTitleLine(fields);
-  writer.OnFileLine(fields, File("README", "\\DOCS", "          925",
-                                 "02-30-93  ", "01:05", "AM"));
-  writer.CloseOutputs();
+  writer->OnTitleLine(fields);
+  writer->OnFileLine(fields, File("README", "\\DOCS", "          925",
+                                  "02-30-93  ", "01:05", "AM"));
+  writer->CloseOutputs();
   std::map<std::string, std::string> files = scratch.Files();
   bool hed_exists = files.count("T1.HED") > 0;
   return {files["T1.FIL"], files["T1.HED"], hed_exists};
@@ -167,9 +182,10 @@ TEST(CsvRecordsTest, EmptyFilesHaveTheirHeaderRows) {
   settings.TapeName = "T";
   settings.Csv = 1;
   FileChannel fil, hed;
-  CatalogueWriter writer(settings, fil, hed);
-  writer.OpenOutputs();
-  writer.CloseOutputs();
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, fil, hed);
+  writer->OpenOutputs();
+  writer->CloseOutputs();
   std::map<std::string, std::string> expected = {
       {"T.FIL", "tape,volume,directory,name,date,time,size\r\n"},
       {"T.HED",
@@ -204,12 +220,17 @@ TEST(CsvRecordsTest, Dates) {
       {"03-10-93x", R"("03-10-93x")"},
       {"031-0-93", R"("031-0-93")"},
       {"\x82-10-93", R"("é-10-93")"},
+      {"0:-10-93  ", R"("0:-10-93")"},  // the bytes either side of the digits
+      {"03-1/-93  ", R"("03-1/-93")"},
+      {"03-10-93 x", R"("03-10-93 x")"},
       {"\"", R"("""")"},
       {"          ", R"("")"},
   };
   for (const Case& c : cases) {
-    std::string out;
-    AppendCsvDate(out, c.date);
+    std::string_view date = c.date;
+    std::string out = Field(date.size(), [&](char* at, const char* limit) {
+      return PutCsvDate(at, date, limit);
+    });
     EXPECT_EQ(out, c.field) << "date: " << c.date;
   }
 }
@@ -241,8 +262,11 @@ TEST(CsvRecordsTest, Times) {
       {"", "", R"("")"},
   };
   for (const Case& c : cases) {
-    std::string out;
-    AppendCsvTime(out, c.time, c.am_pm);
+    std::string_view time = c.time, am_pm = c.am_pm;
+    std::string out =
+        Field(time.size() + 1 + am_pm.size(), [&](char* at, const char* limit) {
+          return PutCsvTime(at, time, am_pm, limit);
+        });
     EXPECT_EQ(out, c.field) << "time: " << c.time << " " << c.am_pm;
   }
 }
@@ -260,10 +284,35 @@ TEST(CsvRecordsTest, TextAndNumbers) {
       {"\xC9\xCD\xBB\xB3\xC8\xCD\xBC", R"("╔═╗│╚═╝")"},
       {"\x80\x81\x82\x9A\xE1", R"("ÇüéÜß")"},
       {"\xFF", "\"\u00a0\""},
+      // Eight bytes or more, where plain ASCII is copied as it stands:
+      // every byte that is not plain is found, wherever it stands.
+      {"12345678", R"("12345678")"},
+      {"\\DATA\\SET0001", R"("\DATA\SET0001")"},
+      {"0123456789abcdef", R"("0123456789abcdef")"},
+      {"0123456789abcdefg   ", R"("0123456789abcdefg")"},
+      {"\"1234567", R"("""1234567")"},
+      {"1234567\"", R"("1234567""")"},
+      {"12345678\"abcdefgh", R"("12345678""abcdefgh")"},
+      {"1234\x1F"
+       "5678",
+       R"("1234▼5678")"},
+      {"1234\x7F"
+       "5678",
+       R"("1234⌂5678")"},
+      {"~#$%&'()*+,-./:;<=>?@[\\]^_`{|}",
+       R"("~#$%&'()*+,-./:;<=>?@[\]^_`{|}")"},
+      {"~ #12345", R"("~ #12345")"},
+      {"12345678!", R"("12345678!")"},
+      {"MY DIR\\SUB", R"("MY DIR\SUB")"},
+      {"CAF\x82.TXT", R"("CAFé.TXT")"},
+      {"123456789\xCD", R"("123456789═")"},
+      {"1234567\t\x01", R"("1234567○☺")"},
   };
   for (const Case& c : cases) {
-    std::string out;
-    AppendCsvText(out, c.text);
+    std::string_view text = c.text;
+    std::string out = Field(text.size(), [&](char* at, const char* limit) {
+      return PutCsvText(at, text, limit);
+    });
     EXPECT_EQ(out, c.field) << "text: " << c.text;
   }
   struct NumberCase {
@@ -271,9 +320,35 @@ TEST(CsvRecordsTest, TextAndNumbers) {
     const char* field;
   } numbers[] = {{"12", "12"}, {"", ""}, {"1A", R"("1A")"}};
   for (const NumberCase& c : numbers) {
-    std::string out;
-    AppendCsvNumber(out, c.digits);
+    std::string_view digits = c.digits;
+    std::string out = Field(digits.size(), [&](char* at, const char* limit) {
+      return PutCsvNumber(at, digits, limit);
+    });
     EXPECT_EQ(out, c.field) << "number: " << c.digits;
+  }
+}
+
+// Plain text of eight bytes or more is copied as it stands: any byte of
+// any code, wherever it stands, is still written as its glyph.
+TEST(CsvRecordsTest, EveryByteAnywhereInALongTextIsItsGlyph) {
+  for (std::size_t size : {8, 9, 12, 16, 17}) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (int code = 0; code < 256; ++code) {
+        std::string text = std::string("ABCDEFGHIJKLMNOPQ").substr(0, size);
+        text[at] = static_cast<char>(code);
+        std::string expected = "\"";
+        for (char c : TrimRight(text)) {
+          expected +=
+              c == '"' ? "\"\"" : Cp437Glyph(static_cast<unsigned char>(c));
+        }
+        expected += "\"";
+        std::string out = Field(size, [&](char* out_at, const char* limit) {
+          return PutCsvText(out_at, text, limit);
+        });
+        ASSERT_EQ(out, expected)
+            << "code " << code << " at " << at << " of " << size;
+      }
+    }
   }
 }
 

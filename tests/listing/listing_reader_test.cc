@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -56,11 +57,12 @@ Read ReadListings(const std::vector<std::string>& listings, int merge = 0) {
   settings.TapeArg = settings.TapeName = "T";
   settings.Merge = merge;
   FileChannel listing, catalogue, header;
-  CatalogueWriter writer(settings, catalogue, header);
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
   ListingFields fields;
-  ListingReader reader(fields, writer);
+  ListingReader reader(fields, *writer);
   Reports reports;
-  writer.OpenOutputs();
+  writer->OpenOutputs();
   ListingEnd end = ListingEnd::kListingEnded;
   for (const std::string& bytes : listings) {
     WriteFile("T.1", bytes);
@@ -69,7 +71,7 @@ Read ReadListings(const std::vector<std::string>& listings, int merge = 0) {
     listing.Close();
     if (end == ListingEnd::kEndOfTape) break;
   }
-  writer.CloseOutputs();
+  writer->CloseOutputs();
   return {end, reports.said, ReadFile("T.FIL"),
           merge == 0 ? ReadFile("T.HED") : ""};
 }
@@ -220,11 +222,12 @@ TEST(ListingReaderTest, NewChannelAtTheSameAddressIsReadAfresh) {
   CatalogueSettings settings;
   settings.TapeArg = settings.TapeName = "T";
   FileChannel catalogue, header;
-  CatalogueWriter writer(settings, catalogue, header);
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
   ListingFields fields;
-  ListingReader reader(fields, writer);
+  ListingReader reader(fields, *writer);
   Reports reports;
-  writer.OpenOutputs();
+  writer->OpenOutputs();
   std::optional<FileChannel> listing;
   WriteFile("T.1", Volume(1) + File("A", "1") + File("B", "2"));
   listing.emplace();
@@ -237,7 +240,7 @@ TEST(ListingReaderTest, NewChannelAtTheSameAddressIsReadAfresh) {
   listing->OpenInput("T.2");
   EXPECT_EQ(reader.Read(*listing, reports), ListingEnd::kEndOfTape);
   listing.reset();
-  writer.CloseOutputs();
+  writer->CloseOutputs();
   EXPECT_EQ(reports.said, "end of tape;");
   EXPECT_EQ(ReadFile("T.FIL"), Record(1, "A", "1") + Record(1, "B", "2"));
 }

@@ -1,0 +1,159 @@
+#include "listing/delimited_writer.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "listing/control_bytes.h"
+#include "listing/record_pieces.h"
+#include "runtime/file_channel.h"
+
+namespace kestrix {
+
+Separators PrepareSeparators(std::string_view quote_char) {
+  std::string q(quote_char);
+  return {q, q + "," + q, q + ",", "," + q};
+}
+
+DelimitedWriter::DelimitedWriter(const CatalogueSettings& settings,
+                                 FileChannel& catalogue, FileChannel& header)
+    : CatalogueWriter(settings, catalogue, header),
+      separators_(PrepareSeparators(settings.QuoteChar)),
+      field_join_(Short(separators_.FieldJoin)),
+      quote_comma_(Short(separators_.QuoteComma)) {}
+
+DelimitedWriter::ShortText DelimitedWriter::Short(std::string_view text) {
+  ShortText made;
+  std::memcpy(made.bytes, text.data(), text.size());
+  made.size = text.size();
+  return made;
+}
+
+inline char* DelimitedWriter::Put(char* out, ShortText text,
+                                  [[maybe_unused]] const char* limit) {
+  assert(sizeof text.bytes <= static_cast<std::size_t>(limit - out));
+  std::memcpy(out, text.bytes, sizeof text.bytes);
+  return out + text.size;
+}
+
+void DelimitedWriter::OnTitleLine(const ListingFields& f) {
+  const Separators& s = separators_;
+  std::string& r = header_record_;
+  r.clear();
+  prefix_valid_ = false;
+  r += s.QuoteMark;
+  r += settings_.TapeArg;
+  r += s.QuoteComma;
+  r += f.VolNumber;
+  r += s.CommaQuote;
+  r += f.VolInfo;
+  r += s.QuoteComma;
+  r += f.VolDigits;
+  r += s.CommaQuote;
+  r += f.CreatedDate;
+  r += s.FieldJoin;
+  r += f.CreatedTime;
+  r += s.FieldJoin;
+  r += f.CreatedAmPm;
+  r += s.FieldJoin;
+  r += f.CreatedInfo;
+  r += s.FieldJoin;
+  r += f.VolumeTitle;
+  r += s.QuoteMark;
+  WriteHeaderRecord();
+}
+
+void DelimitedWriter::OnVolumeLine() { prefix_valid_ = false; }
+
+void DelimitedWriter::BuildPrefix(const ListingFields& volume) {
+  const Separators& s = separators_;
+  if (settings_.Merge == 0) {
+    prefix_ = s.QuoteMark + settings_.TapeArg + s.QuoteComma +
+              volume.VolNumber + s.CommaQuote;
+  } else {
+    prefix_ = header_record_ + s.CommaQuote;
+  }
+  prefix_size_ = prefix_.size();
+  prefix_.resize((prefix_size_ + kPrefixBlock - 1) / kPrefixBlock *
+                 kPrefixBlock);
+  prefix_valid_ = true;
+}
+
+void DelimitedWriter::OnFileLine(const ListingFields& volume,
+                                 const FileFields& file) {
+  if (!prefix_valid_) BuildPrefix(volume);
+  // Built where it will be written out; only a record of very long fields
+  // goes through a string of its own.
+  std::size_t bound = FileRecordBound(file);
+  if (bound > kOutputSpace) {
+    record_.resize(bound);
+    char* start = record_.data();
+    char* end = PutFileRecord(start, file, start + bound);
+    catalogue_.Write({start, static_cast<std::size_t>(end - start)});
+    return;
+  }
+  char* start = catalogue_.Space();
+  char* end = PutFileRecord(start, file, start + bound);
+  std::size_t count = static_cast<std::size_t>(end - start);
+  assert(count <= bound);
+  catalogue_.Commit(count);
+}
+
+// Copied in whole blocks, the spare bytes after it included: no call and
+// no test of its length but the loop's.
+inline char* DelimitedWriter::PutPrefix(
+    char* out, [[maybe_unused]] const char* limit) const {
+  const char* prefix = prefix_.data();
+  std::size_t size = prefix_size_;
+  assert(prefix_.size() <= static_cast<std::size_t>(limit - out));
+  for (std::size_t at = 0; at < size; at += kPrefixBlock) {
+    std::memcpy(out + at, prefix + at, kPrefixBlock);
+  }
+  return out + size;
+}
+
+// At most what PutFileRecord writes, the spare bytes of the prefix and of
+// the separators included.
+inline std::size_t DelimitedWriter::FileRecordBound(
+    const FileFields& file) const {
+  return prefix_.size() + file.FileDir.size() + file.FileName.size() +
+         file.FileDate.size() + file.FileTime.size() + file.FileAmPm.size() +
+         file.SizeColumn.size() + 1 + 6 * sizeof(ShortText::bytes) +
+         kRecordEnd.size();
+}
+
+[[gnu::always_inline]] inline char* DelimitedWriter::PutFileRecord(
+    char* out, const FileFields& file, const char* limit) const {
+  std::string_view base = file.FileName;
+  std::string_view extension;
+  bool split = settings_.SplitName == 1;
+  if (split) {
+    std::size_t dot = base.find('.');
+    if (dot != base.npos) {
+      extension = base.substr(dot + 1);
+      base = base.substr(0, dot);
+    }
+  }
+  // Copies the compiler can keep in registers: the stores into the output
+  // might otherwise change the members, for all it knows.
+  const ShortText join = field_join_;
+  const ShortText quote_comma = quote_comma_;
+  out = PutPrefix(out, limit);
+  out = PutText(out, file.FileDir, limit);
+  out = Put(out, join, limit);
+  out = PutText(out, base, limit);
+  if (split) {
+    out = Put(out, join, limit);
+    out = PutText(out, extension, limit);
+  }
+  out = Put(out, join, limit);
+  out = PutColumn<kFileColumns.date.width>(out, file.FileDate, limit);
+  out = Put(out, join, limit);
+  out = PutColumn<kFileColumns.time.width>(out, file.FileTime, limit);
+  out = Put(out, join, limit);
+  out = PutColumn<kFileColumns.am_pm.width>(out, file.FileAmPm, limit);
+  out = Put(out, quote_comma, limit);
+  out = PutSize(out, file.SizeColumn, limit);
+  return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
+}
+
+}  // namespace kestrix
