@@ -57,11 +57,12 @@ TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
   for (auto disposition : {SIG_DFL, SIG_IGN}) {
     ScratchDir scratch;
     WriteFile("tape.img", image);
-    ChildResult run = Kestrix({"t"}, BeforeExec([disposition] {
+    ChildOptions limited = BeforeExec([disposition] {
       signal(SIGXFSZ, disposition);
       rlimit limit{5000, 5000};
       setrlimit(RLIMIT_FSIZE, &limit);
-    }));
+    });
+    ChildResult run = Kestrix({"t"}, limited);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
     std::vector<std::string> rows = ScreenRows(run.out);
@@ -124,10 +125,11 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
   ASSERT_LT(full["T.HED"].size(), 1536u);
   ScratchDir scratch;
   WriteFile("tape.img", image);
-  ChildResult run = Kestrix({"t"}, BeforeExec([] {
+  ChildOptions limited = BeforeExec([] {
     rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
-  }));
+  });
+  ChildResult run = Kestrix({"t"}, limited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
   std::vector<std::string> rows = ScreenRows(run.out);
@@ -298,11 +300,12 @@ TEST(FaultsTest, NoFileHandleLeftIsError67) {
 #endif
   ScratchDir scratch;
   WriteFile("tape.img", TapeImage(1, 1));
-  ChildResult run = Kestrix({"t"}, BeforeExec([] {
+  ChildOptions limited = BeforeExec([] {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     rlimit limit{5, 5};  // standard input, output, error and the outputs
     setrlimit(RLIMIT_NOFILE, &limit);
-  }));
+  });
+  ChildResult run = Kestrix({"t"}, limited);
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);

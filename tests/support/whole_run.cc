@@ -50,9 +50,9 @@ std::string TapeRecords(int volumes, int files) {
   std::string records;
   for (int v = 1; v <= volumes; ++v) {
     for (int f = 1; f <= files; ++f) {
-      records += "T," + std::to_string(v) + ",\\DATA,F" +
-                 std::to_string(f) + ".DAT,03-10-93  ,06:00,PM," +
-                 std::to_string(f * 1000) + "\r\n";
+      records += "T," + std::to_string(v) + ",\\DATA,F" + std::to_string(f) +
+                 ".DAT,03-10-93  ,06:00,PM," + std::to_string(f * 1000) +
+                 "\r\n";
     }
   }
   return records;
