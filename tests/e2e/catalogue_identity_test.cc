@@ -29,11 +29,7 @@ namespace fs = std::filesystem;
 std::vector<std::string> Listings(const std::string& image) {
   std::vector<std::string> listings;
   for (int v = 1; v < 100; ++v) {
-    ChildOptions options;
-    options.environment = {"TAPE=" + image};
-    ChildResult search = RunChild(
-        {"Tape", "Search", "*.*", "/p", "/s", "/v=" + std::to_string(v)},
-        options);
+    ChildResult search = Search(image, v);
     EXPECT_EQ(search.status, 0) << search.err;
     if (search.status != 0) break;
     listings.push_back(search.out);

@@ -30,16 +30,6 @@ Files Catalogue(const std::string& name, const std::string& tape) {
   return {{name + ".FIL", Record(tape)}, {name + ".HED", Header(tape)}};
 }
 
-ChildResult Kestrix(const ScratchDir& scratch,
-                    const std::vector<std::string>& arguments,
-                    const std::string& locale = "") {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildOptions options = InScratch(scratch);
-  if (!locale.empty()) options.environment.push_back("LC_ALL=" + locale);
-  return RunChild(argv, options);
-}
-
 // A word that starts with no switch changes nothing of the run: the
 // screen, the files and the status are those of the run without it. Once
 // the screen is done, standard error names it, when nothing else failed.
@@ -77,12 +67,12 @@ TEST(CommandLineTest, WordsThatAreNoSwitchNamedAfterACleanRun) {
     {
       ScratchDir scratch;
       WriteFile("tape.img", kImage);
-      plain = Kestrix(scratch, c.without);
+      plain = Kestrix(c.without, InScratch(scratch));
       plain_files = FilesLeft(scratch);
     }
     ScratchDir scratch;
     WriteFile("tape.img", kImage);
-    ChildResult run = Kestrix(scratch, c.arguments);
+    ChildResult run = Kestrix(c.arguments, InScratch(scratch));
     EXPECT_EQ(run.status, 0) << what;
     EXPECT_EQ(plain.status, 0) << what;
     EXPECT_EQ(ScreenRows(run.out), ScreenRows(plain.out)) << what;
@@ -94,7 +84,7 @@ TEST(CommandLineTest, WordsThatAreNoSwitchNamedAfterACleanRun) {
   // What the plain run itself is.
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
-  ChildResult run = Kestrix(scratch, {"t", "/x"});
+  ChildResult run = Kestrix({"t", "/x"}, InScratch(scratch));
   EXPECT_EQ(ScreenRows(run.out),
             RunScreen({StatusRow(1, "Only"), StatusRow(2, "End of Tape...")}));
   EXPECT_EQ(FilesLeft(scratch), Catalogue("T", "T"));
@@ -119,7 +109,7 @@ TEST(CommandLineTest, FailureLineWinsOverWordsThatAreNoSwitch) {
   for (const Case& c : cases) {
     ScratchDir scratch;
     WriteFile("tape.img", kImage);
-    ChildResult run = Kestrix(scratch, c.arguments);
+    ChildResult run = Kestrix(c.arguments, InScratch(scratch));
     EXPECT_EQ(run.status, c.status) << c.arguments[0];
     EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.arguments[0];
     EXPECT_EQ(FilesLeft(scratch), Files{}) << c.arguments[0];
@@ -127,6 +117,14 @@ TEST(CommandLineTest, FailureLineWinsOverWordsThatAreNoSwitch) {
 }
 
 #ifndef _WIN32
+// A run in the scratch directory, in the locale given (empty: the
+// test's own).
+ChildOptions InLocale(const ScratchDir& scratch, const std::string& locale) {
+  ChildOptions options = InScratch(scratch);
+  if (!locale.empty()) options.environment.push_back("LC_ALL=" + locale);
+  return options;
+}
+
 // The arguments come in the locale's encoding and are read into code page
 // 437, one byte a character, as the Windows build reads its command line;
 // the files are named back in the locale's encoding. Arguments the locale
@@ -181,7 +179,7 @@ TEST(CommandLineTest, ArgumentsReadFromTheLocale) {
   for (const Case& c : cases) {
     ScratchDir scratch;
     WriteFile("tape.img", kImage);
-    ChildResult run = Kestrix(scratch, c.arguments, c.locale);
+    ChildResult run = Kestrix(c.arguments, InLocale(scratch, c.locale));
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
@@ -194,7 +192,7 @@ TEST(CommandLineTest, ArgumentsReadFromTheLocale) {
 TEST(CommandLineTest, CsvHoldsTheTapeNameAsTyped) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
-  ChildResult run = Kestrix(scratch, {"té", "/c"}, "C.UTF-8");
+  ChildResult run = Kestrix({"té", "/c"}, InLocale(scratch, "C.UTF-8"));
   EXPECT_EQ(run.status, 0);
   Files files = FilesLeft(scratch);
   ASSERT_EQ(files.count("Té.FIL"), 1u);
@@ -210,7 +208,7 @@ TEST(CommandLineTest, DirectoryWithAnAccentedName) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
   fs::create_directory("dé");
-  ChildResult run = Kestrix(scratch, {"dé\\t"}, "C.UTF-8");
+  ChildResult run = Kestrix({"dé\\t"}, InLocale(scratch, "C.UTF-8"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile("dé/T.FIL"), Record("D\x82\\T"));
   EXPECT_EQ(ReadFile("dé/T.HED"), Header("D\x82\\T"));

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -43,18 +44,12 @@ ChildOptions Options() {
   return options;
 }
 
-ChildResult Kestrix(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunChild(argv, Options());
-}
-
 // /V and /K choose the volumes and keep the listings as they do without
 // /C; the header rows come first all the same.
 TEST(CsvReadersTest, OneVolumeWithItsListingKept) {
   ScratchDir scratch;
   WriteFile("tape.img", kTapeImage);
-  ASSERT_EQ(Kestrix({"t", "/c", "/v2", "/k"}).status, 0);
+  ASSERT_EQ(Kestrix({"t", "/c", "/v2", "/k"}, Options()).status, 0);
   EXPECT_EQ(ReadFile("T.FIL"),
             "tape,volume,directory,name,date,time,size\r\n"
             "\"T\",2,\"\\\",\"README\",\"02-30-93\",\"01:05\",925\r\n");
@@ -142,14 +137,14 @@ TEST(CsvReadersTest, EveryFieldReadsBackAsTheListingHeldIt) {
   ScratchDir scratch;
   WriteFile("tape.img", kTapeImage);
 
-  ASSERT_EQ(Kestrix({"t", "/c", "/s"}).status, 0);
+  ASSERT_EQ(Kestrix({"t", "/c", "/s"}, Options()).status, 0);
   EXPECT_EQ(ByDictReader("T.FIL"), kSplitFiles);
   EXPECT_EQ(ByDictReader("T.HED"), kVolumes);
   EXPECT_EQ(BySqliteImport("T.FIL"), kSplitFiles);
   EXPECT_EQ(BySqliteImport("T.HED"), kVolumes);
 
   fs::remove("T.HED");
-  ASSERT_EQ(Kestrix({"t", "/M", "/C"}).status, 0);
+  ASSERT_EQ(Kestrix({"t", "/M", "/C"}, Options()).status, 0);
   EXPECT_FALSE(fs::exists("T.HED"));
   EXPECT_EQ(ByDictReader("T.FIL"), kMergedFiles);
   EXPECT_EQ(BySqliteImport("T.FIL"), kMergedFiles);
@@ -161,7 +156,7 @@ TEST(CsvReadersTest, SqliteFindsTheVolumeOfAFile) {
   if (!Have("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
   ScratchDir scratch;
   WriteFile("tape.img", kTapeImage);
-  ASSERT_EQ(Kestrix({"t", "/c"}).status, 0);
+  ASSERT_EQ(Kestrix({"t", "/c"}, Options()).status, 0);
   ChildResult query = RunChild(
       {"sqlite3", "t.db", ".import --csv T.FIL files",
        ".import --csv T.HED volumes",

@@ -36,44 +36,6 @@ using Files = std::map<std::string, std::string>;
 const std::string kOutputName =
     std::string(19, ' ') + " Illegal Output Filename!";
 
-// A tape of `volumes` volumes of `files` files each.
-std::string Tape(int volumes, int files) {
-  std::string image;
-  for (int v = 1; v <= volumes; ++v) {
-    image += "VOLUME\nINFO Set " + std::to_string(v) +
-             "\nSERIAL 12-34\nCREATED 03-10-93 06:00 AM\nTITLE Volume " +
-             std::to_string(v) + "\nDIR \\DATA\n";
-    for (int f = 1; f <= files; ++f) {
-      image += "FILE FILE" + std::to_string(f) + ".DAT " +
-               std::to_string(f * 1000) + " 03-10-93 06:00 PM\n";
-    }
-  }
-  return image;
-}
-
-ChildResult Kestrix(const std::vector<std::string>& arguments,
-                    std::function<void()> before_exec = nullptr,
-                    const std::string& bin = BinDir()) {
-  std::vector<std::string> argv = {bin + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildOptions options;
-  options.environment.push_back("TAPE=tape.img");
-#ifdef _WIN32
-  options.path = bin;
-#else
-  options.path = bin + ":/usr/bin:/bin";
-#endif
-  options.before_exec = std::move(before_exec);
-  return RunChild(argv, options);
-}
-
-Files Left(const ScratchDir& scratch) {
-  Files files = scratch.Files();
-  files.erase("tape.img");
-  files.erase("bin");
-  return files;
-}
-
 #ifndef _WIN32
 // (Limits, locks, links and file handles run out are POSIX's to stage.)
 
@@ -82,24 +44,25 @@ Files FullRun(const std::string& image) {
   ScratchDir scratch;
   WriteFile("tape.img", image);
   Kestrix({"t"});
-  return Left(scratch);
+  return FilesLeft(scratch);
 }
 
 // The disk fills in the middle of a record: the catalogue is cut back to
 // the end of the last whole record, and the header file is written out.
 TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
-  std::string image = Tape(6, 40);
+  std::string image = TapeImage(6, 40);
   Files full = FullRun(image);
   ASSERT_GT(full["T.FIL"].size(), 8000u);
   // The program itself ignores the limit's signal, whatever it was given.
   for (auto disposition : {SIG_DFL, SIG_IGN}) {
     ScratchDir scratch;
     WriteFile("tape.img", image);
-    ChildResult run = Kestrix({"t"}, [disposition] {
+    ChildOptions limited = BeforeExec([disposition] {
       signal(SIGXFSZ, disposition);
       rlimit limit{5000, 5000};
       setrlimit(RLIMIT_FSIZE, &limit);
     });
+    ChildResult run = Kestrix({"t"}, limited);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
     std::vector<std::string> rows = ScreenRows(run.out);
@@ -112,20 +75,14 @@ TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
       }
     }
     ASSERT_GT(volume, 1) << run.out;
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     // The limit falls inside a record.
     ASSERT_NE(full["T.FIL"].substr(4998, 2), "\r\n");
     std::string whole = full["T.FIL"].substr(0, 5000);
     whole.erase(whole.rfind("\r\n") + 2);
     EXPECT_EQ(left["T.FIL"], whole);
     // Every header record of the volumes read, the failing one's included.
-    std::string header;
-    for (int v = 1; v <= volume; ++v) {
-      header += "T," + std::to_string(v) + ",Set " + std::to_string(v) +
-                ",1234,03-10-93  ,06:00,AM,,Volume " + std::to_string(v) +
-                "\r\n";
-    }
-    EXPECT_EQ(left["T.HED"], header);
+    EXPECT_EQ(left["T.HED"], TapeHeaders(volume));
     // The listing being read when the disk filled stays.
     EXPECT_EQ(left.count("T." + std::to_string(volume)), 1u);
     EXPECT_EQ(left.size(), 3u);
@@ -161,17 +118,18 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
     ScratchDir scratch;
     WriteFile("tape.img", image);
     Kestrix({"t"});
-    full = Left(scratch);
+    full = FilesLeft(scratch);
   }
   ASSERT_GT(full["T.FIL"].size(), 1024u);
   ASSERT_GT(full["T.HED"].size(), 1024u);
   ASSERT_LT(full["T.HED"].size(), 1536u);
   ScratchDir scratch;
   WriteFile("tape.img", image);
-  ChildResult run = Kestrix({"t"}, [] {
+  ChildOptions limited = BeforeExec([] {
     rlimit limit{1024, 1024};
     setrlimit(RLIMIT_FSIZE, &limit);
   });
+  ChildResult run = Kestrix({"t"}, limited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
   std::vector<std::string> rows = ScreenRows(run.out);
@@ -189,7 +147,7 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
     std::string cut = bytes.substr(0, 1024);
     return cut.erase(cut.rfind("\r\n") + 2);
   };
-  Files left = Left(scratch);
+  Files left = FilesLeft(scratch);
   EXPECT_EQ(left["T.FIL"], whole(full["T.FIL"]));
   EXPECT_EQ(left["T.HED"], whole(full["T.HED"]));
   // The listing that was open stays.
@@ -203,8 +161,8 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
 // whole catalogue.
 TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   // Long enough to outlast the second run and its 2-second wait.
-  std::string image = Tape(3, 50) + "DELAY 5\n";
-  Files full = FullRun(Tape(3, 50));
+  std::string image = TapeImage(3, 50) + "DELAY 5\n";
+  Files full = FullRun(TapeImage(3, 50));
   ScratchDir scratch;
   WriteFile("tape.img", image);
   ChildOptions options;
@@ -215,7 +173,7 @@ TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   // The first run's listing of volume 3 grows meanwhile; nothing else may
   // change.
   auto outputs = [&] {
-    Files files = Left(scratch);
+    Files files = FilesLeft(scratch);
     files["T.3"] = "<listing>";
     return files;
   };
@@ -228,7 +186,7 @@ TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   EXPECT_TRUE(outputs() == before);
   ChildResult run = first.Wait();
   EXPECT_EQ(run.status, 0);
-  EXPECT_TRUE(Left(scratch) == full);
+  EXPECT_TRUE(FilesLeft(scratch) == full);
 }
 
 // A link planted where an output or a listing must go is in the way: the
@@ -249,7 +207,7 @@ TEST(FaultsTest, PlantedLinksAreNotFollowed) {
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     WriteFile("victim", "precious");
     fs::create_symlink("victim", c.link);
     ChildResult run = Kestrix({"t"});
@@ -260,7 +218,7 @@ TEST(FaultsTest, PlantedLinksAreNotFollowed) {
     EXPECT_EQ(rows[7], c.row8) << c.link;
     EXPECT_TRUE(fs::is_symlink(c.link)) << c.link;
     fs::remove(c.link);
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     EXPECT_EQ(left["victim"], "precious") << c.link;
     left.erase("victim");
     EXPECT_EQ(left, c.left) << c.link;
@@ -317,7 +275,7 @@ TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
       if (kind == "<device>" && !devices) continue;  // needs root to make
       std::string what = kind + " at " + c.name;
       ScratchDir scratch;
-      WriteFile("tape.img", Tape(1, 1));
+      WriteFile("tape.img", TapeImage(1, 1));
       PlantSpecialFile(kind, c.name);
       ChildResult run = Kestrix({"t"});
       EXPECT_EQ(run.status, 1) << what;
@@ -331,7 +289,7 @@ TEST(FaultsTest, SpecialFilesInTheWayAreNeverOpened) {
       }
       Files expected = c.left;
       expected[c.name] = kind;
-      EXPECT_EQ(Left(scratch), expected) << what;
+      EXPECT_EQ(FilesLeft(scratch), expected) << what;
     }
   }
 }
@@ -341,18 +299,19 @@ TEST(FaultsTest, NoFileHandleLeftIsError67) {
   GTEST_SKIP() << "the sanitizer runtime itself needs file handles";
 #endif
   ScratchDir scratch;
-  WriteFile("tape.img", Tape(1, 1));
-  ChildResult run = Kestrix({"t"}, [] {
+  WriteFile("tape.img", TapeImage(1, 1));
+  ChildOptions limited = BeforeExec([] {
     for (int fd = 3; fd < 1024; ++fd) close(fd);
     rlimit limit{5, 5};  // standard input, output, error and the outputs
     setrlimit(RLIMIT_NOFILE, &limit);
   });
+  ChildResult run = Kestrix({"t"}, limited);
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[6], " Working on Volume 1");
   EXPECT_EQ(rows[7], "Error # 67  Occurred at line  150");
-  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
 #endif
@@ -395,7 +354,7 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     c.prepare();
     auto started = std::chrono::steady_clock::now();
     ChildResult run = Kestrix(c.arguments);
@@ -408,7 +367,7 @@ TEST(FaultsTest, OutputsThatCannotBeOpened) {
     for (int row = 8; row <= 25; ++row) {
       EXPECT_EQ(rows[row - 1], "") << c.what << " row " << row;
     }
-    EXPECT_EQ(Left(scratch), c.left) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.left) << c.what;
   }
 }
 
@@ -434,7 +393,7 @@ TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     fs::create_directory("SUB");
     ChildResult run = Kestrix({c.tape});
     EXPECT_EQ(run.status, 1) << c.tape;
@@ -448,7 +407,7 @@ TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
     for (int row = 8; row <= 25; ++row) {
       EXPECT_EQ(rows[row - 1], "") << c.tape << " row " << row;
     }
-    EXPECT_EQ(Left(scratch), (Files{{"SUB", "<dir>"}})) << c.tape;
+    EXPECT_EQ(FilesLeft(scratch), (Files{{"SUB", "<dir>"}})) << c.tape;
     EXPECT_TRUE(fs::is_empty("SUB")) << c.tape;
     EXPECT_FALSE(fs::exists("/.FIL")) << c.tape;
     EXPECT_FALSE(fs::exists("/.HED")) << c.tape;
@@ -502,10 +461,13 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     fs::create_directory("bin");
     fs::copy_file(BinDir() + "/kestrix", "bin/kestrix");
     fs::copy_file(BinDir() + "/Tape", "bin/Tape");
-    WriteFile("tape.img", Tape(1, 1));
+    WriteFile("tape.img", TapeImage(1, 1));
     fs::permissions(".", fs::perms(0777));
     c.prepare();
-    ChildResult run = Kestrix({"t"}, DropPrivileges, scratch.path() + "/bin");
+    ChildOptions options = BeforeExec(DropPrivileges);
+    options.environment.push_back("TAPE=tape.img");
+    options.path = scratch.path() + "/bin:/usr/bin:/bin";
+    ChildResult run = RunChild({scratch.path() + "/bin/kestrix", "t"}, options);
     if (run.status == 99) GTEST_SKIP() << "cannot drop privileges here";
     EXPECT_EQ(run.status, 1) << c.what;
     std::vector<std::string> rows = ScreenRows(run.out);
@@ -513,7 +475,7 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     EXPECT_EQ(rows[6], c.row7) << c.what;
     EXPECT_EQ(rows[7], c.row8) << c.what;
     fs::permissions(".", fs::perms(0755));
-    EXPECT_EQ(Left(scratch), c.left) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.left) << c.what;
   }
 }
 
@@ -527,7 +489,7 @@ TEST(FaultsTest, RandomAndTruncatedListings) {
   std::string real;
   {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 30));
+    WriteFile("tape.img", TapeImage(1, 30));
     ChildResult listing =
         RunChild({"Tape", "Search", "*.*", "/v=1"},
                  ChildOptions{{"TAPE=tape.img"}, "", nullptr, ""});
@@ -561,7 +523,7 @@ TEST(FaultsTest, RandomAndTruncatedListings) {
       EXPECT_TRUE(run.status == 0 || run.status == 1)
           << "trial " << trial << " status " << run.status;
       EXPECT_EQ(ScreenRows(run.out).size(), 25u) << "trial " << trial;
-      Files left = Left(scratch);
+      Files left = FilesLeft(scratch);
       if (again == 0) {
         first = left;
       } else {

@@ -23,43 +23,6 @@ namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 using Clock = std::chrono::steady_clock;
 
-// A tape of `volumes` volumes of `files` files each; the last volume takes
-// `delay` seconds to list.
-std::string Tape(int volumes, int files, int delay) {
-  std::string image;
-  for (int v = 1; v <= volumes; ++v) {
-    image += "VOLUME\nTITLE Volume " + std::to_string(v) + "\n";
-    if (v == volumes && delay > 0) {
-      image += "DELAY " + std::to_string(delay) + "\n";
-    }
-    for (int f = 1; f <= files; ++f) {
-      image += "FILE F" + std::to_string(f) + ".DAT " + std::to_string(f) +
-               " 03-10-93 06:00 PM\n";
-    }
-  }
-  return image;
-}
-
-std::string Records(int volumes, int files) {
-  std::string records;
-  for (int v = 1; v <= volumes; ++v) {
-    for (int f = 1; f <= files; ++f) {
-      records += "T," + std::to_string(v) + ",\\,F" + std::to_string(f) +
-                 ".DAT,03-10-93  ,06:00,PM," + std::to_string(f) + "\r\n";
-    }
-  }
-  return records;
-}
-
-std::string Headers(int volumes) {
-  std::string headers;
-  for (int v = 1; v <= volumes; ++v) {
-    headers += "T," + std::to_string(v) + ",,,01-01-80  ,12:00,AM,,Volume " +
-               std::to_string(v) + "\r\n";
-  }
-  return headers;
-}
-
 // Starts kestrix on tape.img with bin/ of the scratch directory first on
 // PATH, in a process group of its own.
 std::unique_ptr<Child> Start(const ScratchDir& scratch,
@@ -108,7 +71,7 @@ TEST(InterruptTest, StubbornTapeProgramIsKilled) {
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 3, 0));
+    WriteFile("tape.img", TapeImage(1, 3));
     WriteFakeTape(
         "case \"$5\" in /v=2) trap '' INT TERM; printf 'Volume # 2';"
         " sleep 30 ;; esac; exec '" +
@@ -129,8 +92,8 @@ TEST(InterruptTest, StubbornTapeProgramIsKilled) {
     EXPECT_EQ(ScreenRows(run.out),
               RunScreen({StatusRow(1, "Volume 1"), " Working on Volume 2"}))
         << c.what;
-    EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", Records(1, 3)},
-                                         {"T.HED", Headers(1)},
+    EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", TapeRecords(1, 3)},
+                                         {"T.HED", TapeHeaders(1)},
                                          {"T.2", "Volume # 2"}}))
         << c.what;
   }
@@ -142,7 +105,7 @@ TEST(InterruptTest, StubbornTapeProgramIsKilled) {
 TEST(InterruptTest, BurstOfSignalsKeepsEveryRecord) {
   for (int trial = 0; trial < 3; ++trial) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(3, 300, 30));
+    WriteFile("tape.img", TapeImage(3, 300, 30));
     std::unique_ptr<Child> child = Start(scratch, {"t"});
     ASSERT_TRUE(WaitFor([] { return fs::exists("T.3"); })) << trial;
     usleep(50000);
@@ -152,18 +115,18 @@ TEST(InterruptTest, BurstOfSignalsKeepsEveryRecord) {
     ChildResult run = child->Wait();
     EXPECT_EQ(run.status, 128 + SIGHUP) << trial;
     Files left = FilesLeft(scratch);
-    EXPECT_EQ(left["T.FIL"], Records(2, 300)) << trial;
-    EXPECT_EQ(left["T.HED"], Headers(2)) << trial;
+    EXPECT_EQ(left["T.FIL"], TapeRecords(2, 300)) << trial;
+    EXPECT_EQ(left["T.HED"], TapeHeaders(2)) << trial;
   }
 }
 
 // The same burst while the listing is being converted, at any moment:
 // the catalogue is cut at a record, never inside one.
 TEST(InterruptTest, BurstDuringConversionCutsAtARecord) {
-  std::string full = Records(1, 100000);
+  std::string full = TapeRecords(1, 100000);
   for (int trial = 0; trial < 4; ++trial) {
     ScratchDir scratch;
-    WriteFile("tape.img", Tape(1, 100000, 0));
+    WriteFile("tape.img", TapeImage(1, 100000));
     std::unique_ptr<Child> child = Start(scratch, {"t"});
     ASSERT_TRUE(WaitFor([] { return SizeOf("T.FIL") > 0; })) << trial;
     usleep(trial * 5000);
@@ -176,7 +139,7 @@ TEST(InterruptTest, BurstDuringConversionCutsAtARecord) {
     const std::string& catalogue = left["T.FIL"];
     EXPECT_TRUE(full.starts_with(catalogue)) << trial;
     EXPECT_TRUE(catalogue.empty() || catalogue.ends_with("\r\n")) << trial;
-    EXPECT_EQ(left["T.HED"], Headers(1)) << trial;
+    EXPECT_EQ(left["T.HED"], TapeHeaders(1)) << trial;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -20,28 +21,18 @@ const char kImage[] =
     "VOLUME\nINFO Set\nSERIAL 1-2\nCREATED 03-10-93 06:00 AM\nBY CMS\n"
     "TITLE Mine\nFILE A.TXT 10 03-10-93 06:00 AM\n";
 
-ChildResult Kestrix(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
+// The tape image by its whole path.
+ChildOptions WholeTapePath() {
   ChildOptions options;
   options.environment.push_back("TAPE=" + fs::absolute("tape.img").string());
-  return RunChild(argv, options);
-}
-
-Files FilesIn(const std::string& directory) {
-  Files files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
-    files[entry.path().filename().string()] =
-        entry.is_directory() ? "<dir>" : ReadFile(entry.path().string());
-  }
-  return files;
+  return options;
 }
 
 TEST(LowerCaseDirectoryTest, DirectoriesOfTheTapeNameAreFoundIgnoringCase) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
   fs::create_directories("a/B");
-  ChildResult run = Kestrix({"a\\b\\tape", "/k"});
+  ChildResult run = Kestrix({"a\\b\\tape", "/k"}, WholeTapePath());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::vector<std::string> rows = ScreenRows(run.out);
@@ -70,7 +61,7 @@ TEST(LowerCaseDirectoryTest, TwoDirectoriesMatchingIgnoringCaseIsPathNotFound) {
   WriteFile("tape.img", kImage);
   fs::create_directory("out");
   fs::create_directory("Out");
-  ChildResult run = Kestrix({"out\\mine"});
+  ChildResult run = Kestrix({"out\\mine"}, WholeTapePath());
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> rows = ScreenRows(run.out);
   ASSERT_EQ(rows.size(), 25u);

@@ -21,6 +21,7 @@
 #include "child_process.h"
 #include "runtime/file_system.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -29,22 +30,6 @@ namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
 const char kImage[] = "VOLUME\nTITLE Only\nFILE A.TXT 10 01-01-90 01:00 AM\n";
-
-ChildResult Kestrix(const std::vector<std::string>& arguments,
-                    std::function<void()> before_exec = nullptr) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  ChildOptions options;
-  options.environment.push_back("TAPE=tape.img");
-  options.before_exec = std::move(before_exec);
-  return RunChild(argv, options);
-}
-
-Files Left(const ScratchDir& scratch) {
-  Files files = scratch.Files();
-  files.erase("tape.img");
-  return files;
-}
 
 const std::string kHelp =
     "Usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] [/C]\n"
@@ -87,7 +72,7 @@ TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
     EXPECT_EQ(run.status, 0) << c.argument;
     EXPECT_EQ(run.out, WithSystemLineEnds(c.out)) << c.argument;
     EXPECT_EQ(run.err, "") << c.argument;
-    EXPECT_EQ(Left(scratch), Files{}) << c.argument;
+    EXPECT_EQ(FilesLeft(scratch), Files{}) << c.argument;
   }
 }
 
@@ -110,7 +95,7 @@ TEST(StandardStreamsTest, HelpAmongOtherWordsIsATapeName) {
     ChildResult run = Kestrix(c.arguments);
     EXPECT_EQ(run.status, 0) << c.arguments[0];
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.arguments[0];
-    EXPECT_EQ(Left(scratch).count(c.catalogue), 1u) << c.arguments[0];
+    EXPECT_EQ(FilesLeft(scratch).count(c.catalogue), 1u) << c.arguments[0];
   }
 }
 
@@ -182,7 +167,7 @@ TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
     ScratchDir scratch;
     WriteFile("tape.img", kImage);
     c.prepare();
-    ChildResult run = Kestrix(c.arguments, c.before_exec);
+    ChildResult run = Kestrix(c.arguments, BeforeExec(c.before_exec));
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
     EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
@@ -212,7 +197,7 @@ TEST(StandardStreamsTest, CatalogueLockedByAnotherRun) {
   EXPECT_EQ(run.err, WithSystemLineEnds(
                          "kestrix: T.FIL: another run is writing this file "
                          "(error 70 at line 100)\n"));
-  EXPECT_EQ(Left(scratch), (Files{{"T.FIL", "the other run's\r\n"}}));
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", "the other run's\r\n"}}));
 }
 
 }  // namespace

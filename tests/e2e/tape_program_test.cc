@@ -33,14 +33,6 @@ using Files = std::map<std::string, std::string>;
 // The fake tape program's step for the end of the tape.
 const std::string kEndOfTapeStep = "stdout Error 45: Volume not found.\\r\\n";
 
-ChildResult Kestrix(const ScratchDir& scratch,
-                    const std::vector<std::string>& arguments,
-                    ChildOptions options = {}) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunChild(argv, InScratch(scratch, options));
-}
-
 // Fake tape programs that write to their standard error, and the screen
 // each run leaves: the text stays where the console put it.
 TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
@@ -70,7 +62,7 @@ TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
   for (const Case& c : cases) {
     ScratchDir scratch;
     WriteNativeFakeTape(c.tape);
-    ChildResult run = Kestrix(scratch, {"t"});
+    ChildResult run = Kestrix({"t"}, InScratch(scratch));
     EXPECT_EQ(run.status, 0) << c.what;
     EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << c.what;
     EXPECT_EQ(run.err, "") << c.what;
@@ -87,7 +79,7 @@ TEST(TapeProgramTest, LongMessageScrollsTheWholeScreen) {
   }
   steps.push_back(kEndOfTapeStep);
   WriteNativeFakeTape(steps);
-  ChildResult run = Kestrix(scratch, {"t"});
+  ChildResult run = Kestrix({"t"}, InScratch(scratch));
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> rows = {kBannerRows[3],
                                    kBannerRows[4],
@@ -110,7 +102,7 @@ TEST(TapeProgramTest, StandInWithNoTapeStopsTheRun) {
   ScratchDir scratch;
   ChildOptions options;
   options.environment.push_back("TAPE=");
-  ChildResult run = Kestrix(scratch, {"t"}, options);
+  ChildResult run = Kestrix({"t"}, InScratch(scratch, options));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(ScreenRows(run.out),
             RunScreen({" Working on Volume 1",
@@ -131,7 +123,7 @@ TEST(TapeProgramTest, ItsInputIsTheUsers) {
   WriteNativeFakeTape({"input got", kEndOfTapeStep});
   ChildOptions options;
   options.input = (fs::path(scratch.path()) / "answers").string();
-  ChildResult run = Kestrix(scratch, {"t"}, options);
+  ChildResult run = Kestrix({"t"}, InScratch(scratch, options));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(ReadFile("got"), "yes\r\n");
 }
@@ -216,7 +208,7 @@ TEST(TapeProgramTest, KilledTapeProgramIsError57) {
     WriteFakeTape(c.tape);
     ChildOptions options;
     options.before_exec = c.before_exec;
-    ChildResult run = Kestrix(scratch, {"t"}, options);
+    ChildResult run = Kestrix({"t"}, InScratch(scratch, options));
     std::string number = std::to_string(c.number);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(ScreenRows(run.out),
@@ -247,7 +239,7 @@ TEST(TapeProgramTest, LastMessageBeforeTheEndIsShown) {
       "kill -STOP $PPID; (sleep 0.3; kill -CONT $PPID) 2>/dev/null &"
       " printf '\\r\\nTape: last words' >&2;"
       " printf 'Error 45: Volume not found.\\r\\n'");
-  ChildResult run = Kestrix(scratch, {"t"});
+  ChildResult run = Kestrix({"t"}, InScratch(scratch));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(ScreenRows(run.out), RunScreen({StatusRow(1, "End of Tape..."),
@@ -457,7 +449,7 @@ TEST(TapeProgramTest, FailedTapeProgramIsError57) {
     std::vector<std::string> steps = kFirstVolumeSteps;
     steps.insert(steps.end(), c.tape.begin(), c.tape.end());
     WriteNativeFakeTape(steps);
-    ChildResult run = Kestrix(scratch, {"t"});
+    ChildResult run = Kestrix({"t"}, InScratch(scratch));
     EXPECT_EQ(run.status, c.status) << c.what;
     EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << c.what;
     EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;

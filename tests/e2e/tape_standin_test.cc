@@ -19,6 +19,7 @@
 #include "scratch_dir.h"
 #include "tape_backup.h"
 #include "tape_listing.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -34,14 +35,6 @@ std::vector<std::string> ListingLines(const std::string& bytes) {
   }
   EXPECT_EQ(start, bytes.size()) << "every line ends in CR LF";
   return lines;
-}
-
-ChildResult Search(const std::string& image, int volume,
-                   const std::string& pattern = "*.*",
-                   const std::string& subdirectories = "/s") {
-  return RunChild({"Tape", "Search", pattern, "/p", subdirectories,
-                   "/v=" + std::to_string(volume)},
-                  ChildOptions{{"TAPE=" + image}, "", nullptr, ""});
 }
 
 TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {

@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "scratch_dir.h"
 #include "terminal_grid.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -39,11 +40,7 @@ ChildResult OnTerminal(int rows, int columns,
 }
 
 // The final screen a run writes into a pipe.
-std::string Transcript() {
-  ChildOptions options;
-  options.environment = {"TAPE=tape.img"};
-  return RunChild({BinDir() + "/kestrix", "t"}, options).out;
-}
+std::string Transcript() { return Kestrix({"t"}).out; }
 
 std::string WithoutColourSequences(const std::string& bytes) {
   static const std::regex kSgr("\x1b\\[[0-9;]*m");

@@ -55,21 +55,6 @@ std::string Tape(const std::vector<std::string>& files) {
   return image;
 }
 
-ChildResult Kestrix(const std::vector<std::string>& arguments,
-                    ChildOptions options = {}) {
-  std::vector<std::string> argv = {BinDir() + "/kestrix"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  options.environment.push_back("TAPE=tape.img");
-  return RunChild(argv, options);
-}
-
-// The files a run leaves, less the tape image.
-Files Left(const ScratchDir& scratch) {
-  Files files = scratch.Files();
-  files.erase("tape.img");
-  return files;
-}
-
 TEST(VolumeLoopTest, WaysOfRunningFromV) {
   struct Case {
     std::vector<std::string> arguments;
@@ -134,7 +119,7 @@ TEST(VolumeLoopTest, WaysOfRunningFromV) {
     if (c.arguments.size() > 2) what += " " + c.arguments[2];
     EXPECT_EQ(run.status, 0) << what;
     EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << what;
-    Files left = Left(scratch);
+    Files left = FilesLeft(scratch);
     // Listings kept are checked by their first line only.
     for (auto& [name, bytes] : left) {
       if (name.starts_with("T.") && name != "T.FIL" && name != "T.HED" &&
@@ -157,7 +142,7 @@ TEST(VolumeLoopTest, ContinuationIsSkippedAndItsListingDeletedEvenWithK) {
       RunScreen({StatusRow(1, "Title 1"),
                  StatusRow(2, "This volume is a continuation...skipping"),
                  StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")}));
-  Files left = Left(scratch);
+  Files left = FilesLeft(scratch);
   EXPECT_EQ(left.count("T.1"), 1u);
   EXPECT_EQ(left.count("T.2"), 0u);
   EXPECT_EQ(left.count("T.3"), 1u);
@@ -173,7 +158,7 @@ TEST(VolumeLoopTest, ContinuationIsSkippedAndItsListingDeletedEvenWithK) {
   EXPECT_EQ(
       ScreenRows(run.out),
       RunScreen({StatusRow(2, "This volume is a continuation...skipping")}));
-  EXPECT_EQ(Left(alone), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+  EXPECT_EQ(FilesLeft(alone), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
 // A line holding both marks is a continuation, even with the end of the
@@ -193,7 +178,7 @@ TEST(VolumeLoopTest, LineWithBothMarksIsAContinuation) {
       RunScreen({StatusRow(1, "Title 1"),
                  StatusRow(2, "This volume is a continuation...skipping"),
                  StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")}));
-  Files left = Left(scratch);
+  Files left = FilesLeft(scratch);
   EXPECT_EQ(left["T.FIL"], Record(1, "A") + Record(3, "C"));
   EXPECT_EQ(left["T.HED"], Header(1, "Title 1") + Header(3, "Title 3"));
   EXPECT_EQ(left.count("T.1"), 1u);
@@ -316,7 +301,7 @@ TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
   WriteFile("tape.img", Tape({"A"}));
   run = Kestrix({"$(id)`id`"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(Left(quoted).count("$(ID)`ID.FIL"), 1u);
+  EXPECT_EQ(FilesLeft(quoted).count("$(ID)`ID.FIL"), 1u);
 }
 
 // A tape program of our own that notes what it was given.

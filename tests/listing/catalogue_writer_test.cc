@@ -10,6 +10,7 @@
 #include "run_error_matchers.h"
 #include "runtime/file_channel.h"
 #include "scratch_dir.h"
+#include "written_catalogue.h"
 
 namespace kestrix {
 namespace {
@@ -38,27 +39,14 @@ FileFields Command(std::string_view name = "COMMAND.COM") {
   return file;
 }
 
-struct WrittenFiles {
-  std::string fil;
-  std::string hed;
-  bool hed_exists;
-};
-
 // One volume: a file line before the title, the title, then the file.
 WrittenFiles Write(const CatalogueSettings& settings, std::string_view name) {
-  ScratchDir scratch;
-  FileChannel fil, hed;
-  std::unique_ptr<CatalogueWriter> writer =
-      MakeCatalogueWriter(settings, fil, hed);
-  writer->OpenOutputs();
-  ListingFields fields = VolumeOne();
-  writer->OnFileLine(fields, Command(name));
-  writer->OnTitleLine(fields);
-  writer->OnFileLine(fields, Command(name));
-  writer->CloseOutputs();
-  std::map<std::string, std::string> files = scratch.Files();
-  bool hed_exists = files.count("TAPE1.HED") > 0;
-  return {files["TAPE1.FIL"], files["TAPE1.HED"], hed_exists};
+  return WriteCatalogue(settings, "TAPE1", [&](CatalogueWriter& writer) {
+    ListingFields fields = VolumeOne();
+    writer.OnFileLine(fields, Command(name));
+    writer.OnTitleLine(fields);
+    writer.OnFileLine(fields, Command(name));
+  });
 }
 
 // The header record of VolumeOne with the apostrophe as quote character.

@@ -13,6 +13,7 @@
 #include "runtime/file_channel.h"
 #include "runtime/text.h"
 #include "scratch_dir.h"
+#include "written_catalogue.h"
 
 namespace kestrix {
 namespace {
@@ -74,36 +75,23 @@ FileFields File(std::string_view name, std::string_view dir,
   return file;
 }
 
-struct WrittenFiles {
-  std::string fil;
-  std::string hed;
-  bool hed_exists;
-};
-
 // A file line before the first title, volume 1 with two files, volume 2
 // with one.
 WrittenFiles WriteTape(const CatalogueSettings& settings) {
-  ScratchDir scratch;
-  FileChannel fil, hed;
-  std::unique_ptr<CatalogueWriter> writer =
-      MakeCatalogueWriter(settings, fil, hed);
-  writer->OpenOutputs();
-  ListingFields fields = VolumeOne();
-  writer->OnFileLine(fields, File("COMMAND.COM", "\\", "       47,845",
-                                  "03-10-93  ", "06:00", "AM"));
-  writer->OnTitleLine(fields);
-  writer->OnFileLine(fields, File("IT'S.DOC", "\\A, \"B\"", "            0",
-                                  "12-31-79  ", "12:30", "PM"));
-  writer->OnFileLine(fields, File("CAF\x82.TXT", "\\\xCD\xCD", "    1,234,567",
-                                  "01-01-80  ", "11:59", "PM"));
-  fields = VolumeTwo();
-  writer->OnTitleLine(fields);
-  writer->OnFileLine(fields, File("README", "\\DOCS", "          925",
-                                  "02-30-93  ", "01:05", "AM"));
-  writer->CloseOutputs();
-  std::map<std::string, std::string> files = scratch.Files();
-  bool hed_exists = files.count("T1.HED") > 0;
-  return {files["T1.FIL"], files["T1.HED"], hed_exists};
+  return WriteCatalogue(settings, "T1", [](CatalogueWriter& writer) {
+    ListingFields fields = VolumeOne();
+    writer.OnFileLine(fields, File("COMMAND.COM", "\\", "       47,845",
+                                   "03-10-93  ", "06:00", "AM"));
+    writer.OnTitleLine(fields);
+    writer.OnFileLine(fields, File("IT'S.DOC", "\\A, \"B\"", "            0",
+                                   "12-31-79  ", "12:30", "PM"));
+    writer.OnFileLine(fields, File("CAF\x82.TXT", "\\\xCD\xCD", "    1,234,567",
+                                   "01-01-80  ", "11:59", "PM"));
+    fields = VolumeTwo();
+    writer.OnTitleLine(fields);
+    writer.OnFileLine(fields, File("README", "\\DOCS", "          925",
+                                   "02-30-93  ", "01:05", "AM"));
+  });
 }
 
 const std::string kVolumeOne =

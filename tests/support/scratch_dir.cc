@@ -39,8 +39,12 @@ ScratchDir::~ScratchDir() {
 }
 
 std::map<std::string, std::string> ScratchDir::Files() const {
+  return FilesIn(path_);
+}
+
+std::map<std::string, std::string> FilesIn(const std::string& directory) {
   std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(path_)) {
+  for (const auto& entry : fs::directory_iterator(directory)) {
     std::string name = entry.path().filename().string();
     // What is neither a file nor a directory is named by its kind: a
     // FIFO would not even be opened without a writer.

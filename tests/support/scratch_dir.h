@@ -26,6 +26,9 @@ class ScratchDir {
   std::string previous_;
 };
 
+// Files of `directory` (not below it) as ScratchDir::Files() gives them.
+std::map<std::string, std::string> FilesIn(const std::string& directory);
+
 std::string ReadFile(const std::string& name);
 void WriteFile(const std::string& name, const std::string& bytes);
 

@@ -1,8 +1,72 @@
 #include "whole_run.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace kestrix {
+
+ChildResult Kestrix(const std::vector<std::string>& arguments,
+                    ChildOptions options) {
+  std::vector<std::string> argv = {BinDir() + "/kestrix"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  options.environment.insert(options.environment.begin(), "TAPE=tape.img");
+  return RunChild(argv, options);
+}
+
+ChildOptions BeforeExec(std::function<void()> prepare) {
+  ChildOptions options;
+  options.before_exec = std::move(prepare);
+  return options;
+}
+
+ChildResult Search(const std::string& image, int volume,
+                   const std::string& pattern,
+                   const std::string& subdirectories) {
+  ChildOptions options;
+  options.environment = {"TAPE=" + image};
+  return RunChild({"Tape", "Search", pattern, "/p", subdirectories,
+                   "/v=" + std::to_string(volume)},
+                  options);
+}
+
+std::string TapeImage(int volumes, int files, int delay) {
+  std::string image;
+  for (int v = 1; v <= volumes; ++v) {
+    image += "VOLUME\nINFO Set " + std::to_string(v) +
+             "\nSERIAL 12-34\nCREATED 03-10-93 06:00 AM\nTITLE Volume " +
+             std::to_string(v) + "\nDIR \\DATA\n";
+    if (v == volumes && delay > 0) {
+      image += "DELAY " + std::to_string(delay) + "\n";
+    }
+    for (int f = 1; f <= files; ++f) {
+      image += "FILE F" + std::to_string(f) + ".DAT " +
+               std::to_string(f * 1000) + " 03-10-93 06:00 PM\n";
+    }
+  }
+  return image;
+}
+
+std::string TapeRecords(int volumes, int files) {
+  std::string records;
+  for (int v = 1; v <= volumes; ++v) {
+    for (int f = 1; f <= files; ++f) {
+      records += "T," + std::to_string(v) + ",\\DATA,F" + std::to_string(f) +
+                 ".DAT,03-10-93  ,06:00,PM," + std::to_string(f * 1000) +
+                 "\r\n";
+    }
+  }
+  return records;
+}
+
+std::string TapeHeaders(int volumes) {
+  std::string headers;
+  for (int v = 1; v <= volumes; ++v) {
+    headers += "T," + std::to_string(v) + ",Set " + std::to_string(v) +
+               ",1234,03-10-93  ,06:00,AM,,Volume " + std::to_string(v) +
+               "\r\n";
+  }
+  return headers;
+}
 
 const std::string kBannerRows[6] = {
     std::string(20, ' ') + " ╔═════════════════════════════════╗",

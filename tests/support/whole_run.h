@@ -3,6 +3,7 @@
 #ifndef KESTRIX_TESTS_SUPPORT_WHOLE_RUN_H_
 #define KESTRIX_TESTS_SUPPORT_WHOLE_RUN_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,30 @@
 #include "scratch_dir.h"
 
 namespace kestrix {
+
+// Runs the built kestrix with `arguments` in the current directory, on the
+// tape image tape.img: TAPE=tape.img comes before the entries of
+// `options`, so one of them may name another image.
+ChildResult Kestrix(const std::vector<std::string>& arguments,
+                    ChildOptions options = {});
+
+// Options that run `prepare` in the child just before the program starts.
+ChildOptions BeforeExec(std::function<void()> prepare);
+
+// Runs the stand-in Tape program's Search of one volume of `image`; by
+// default as the catalogue program runs it ("*.*" /p /s).
+ChildResult Search(const std::string& image, int volume,
+                   const std::string& pattern = "*.*",
+                   const std::string& subdirectories = "/s");
+
+// A tape image of `volumes` volumes of `files` files each, all in \DATA;
+// the last volume takes `delay` seconds to list. Volume v is "Set v",
+// titled "Volume v"; its file f is Ff.DAT of f * 1000 bytes.
+std::string TapeImage(int volumes, int files, int delay = 0);
+// The catalogue records a plain run writes for TapeImage(volumes, files).
+std::string TapeRecords(int volumes, int files);
+// The header records a plain run writes for TapeImage(volumes, ...).
+std::string TapeHeaders(int volumes);
 
 // The six rows of the banner as the transcript shows them.
 extern const std::string kBannerRows[6];
