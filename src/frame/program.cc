@@ -22,8 +22,7 @@ namespace {
 constexpr int kWindowBottom = 22;
 
 int StartAndRun(std::string_view tail, int& start_row, RunSettings& settings,
-                Screen& screen, FileChannels& channels,
-                std::string& error_line) {
+                Screen& screen, RunFiles& files, std::string& error_line) {
   SetGroup(kGroupStartUp);
   DrawBanner(screen);
   start_row = screen.CursorRow();
@@ -46,21 +45,20 @@ int StartAndRun(std::string_view tail, int& start_row, RunSettings& settings,
     return kExitUsage;
   }
   RunVolumes(VolumeSettingsOf(settings), CatalogueSettingsOf(settings), screen,
-             channels);
+             files);
   return kExitNormal;
 }
 
 // Every run ends here: the screen is left as the user will see it, and
 // every file still open is written out and closed.
-int Finish(Screen& screen, FileChannels& channels, Console& console,
-           int status) {
+int Finish(Screen& screen, RunFiles& files, Console& console, int status) {
   GroupScope group(kGroupRoutine);
   screen.ResetTextWindow();
   screen.Locate(24, 1);
   screen.SetColour(7, 0);
   bool closed = true;
   try {
-    channels.CloseAll();
+    files.CloseAll();
   } catch (const RunError&) {
     closed = false;
   }
@@ -81,7 +79,7 @@ int Finish(Screen& screen, FileChannels& channels, Console& console,
 int RunProgram(std::string_view tail, Console& console,
                std::string* error_line) {
   Screen screen(console);
-  FileChannels channels;
+  RunFiles files;
   int start_row = 0;  // the text window's first row, under the banner
   // Read from the tail; a failure on standard error names its tape.
   RunSettings settings;
@@ -91,7 +89,7 @@ int RunProgram(std::string_view tail, Console& console,
   std::string line;
   try {
     try {
-      status = StartAndRun(tail, start_row, settings, screen, channels, line);
+      status = StartAndRun(tail, start_row, settings, screen, files, line);
     } catch (const std::bad_alloc&) {
       Raise(kOutOfStringSpace);
     }
@@ -108,7 +106,7 @@ int RunProgram(std::string_view tail, Console& console,
   }
   // An interrupt that cut a wait short still ends the run as interrupted.
   if (InterruptPending()) status = InterruptExitStatus();
-  status = Finish(screen, channels, console, status);
+  status = Finish(screen, files, console, status);
   if (error_line && (status == kExitError || status == kExitUsage)) {
     *error_line = line;
   }

@@ -89,15 +89,13 @@ class RefreshBetweenBuffers : public FillWatcher {
 
 class VolumeLoop : private ListingObserver {
  public:
-  VolumeLoop(const VolumeSettings& settings,
-             const CatalogueSettings& catalogue, Screen& screen,
-             FileChannels& channels)
+  VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
+             Screen& screen, RunFiles& files)
       : settings_(settings),
         start_volume_(settings.StartVolume),
         screen_(screen),
-        channels_(channels),
-        writer_(MakeCatalogueWriter(catalogue, channels[kCatalogueChannel],
-                                    channels[kHeaderChannel])),
+        files_(files),
+        writer_(MakeCatalogueWriter(catalogue, files.catalogue, files.header)),
         reader_(fields_, *writer_) {}
 
   void Run();
@@ -112,7 +110,7 @@ class VolumeLoop : private ListingObserver {
   // The volume asked for next; 0 once a /V- run is past its first volume.
   std::int16_t start_volume_;
   Screen& screen_;
-  FileChannels& channels_;
+  RunFiles& files_;
   ListingFields fields_;
   std::unique_ptr<CatalogueWriter> writer_;
   ListingReader reader_;
@@ -123,7 +121,7 @@ class VolumeLoop : private ListingObserver {
 void VolumeLoop::Run() {
   SetGroup(kGroupOpenOutputs);
   writer_->OpenOutputs();
-  FileChannel& listing = channels_[kListingChannel];
+  FileChannel& listing = files_.listing;
   RefreshBetweenBuffers refresh(listing, screen_);
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
@@ -206,7 +204,7 @@ void VolumeLoop::ShowOutcome(const Volume& volume, std::string_view text,
 
 void VolumeLoop::EndRun(const Volume& volume) {
   screen_.Tone(1000, 2);
-  channels_[kListingChannel].Close();
+  files_.listing.Close();
   writer_->CloseOutputs();
   if (start_volume_ == 0) KillFile(volume.listing);
 }
@@ -215,8 +213,8 @@ void VolumeLoop::EndRun(const Volume& volume) {
 
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                FileChannels& channels) {
-  VolumeLoop(settings, catalogue, screen, channels).Run();
+                RunFiles& files) {
+  VolumeLoop(settings, catalogue, screen, files).Run();
 }
 
 }  // namespace kestrix

@@ -11,12 +11,7 @@ namespace kestrix {
 
 struct CatalogueSettings;
 class Screen;
-class FileChannels;
-
-// Channel 1 is the current listing, 2 the catalogue file, 3 the header file.
-inline constexpr int kListingChannel = 1;
-inline constexpr int kCatalogueChannel = 2;
-inline constexpr int kHeaderChannel = 3;
+struct RunFiles;
 
 // Which volumes to ask for, and what becomes of their listings.
 struct VolumeSettings {
@@ -32,7 +27,7 @@ struct VolumeSettings {
 // failure is raised.
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                FileChannels& channels);
+                RunFiles& files);
 
 }  // namespace kestrix
 
