@@ -95,7 +95,7 @@ int RunProgram(std::string_view tail, Console& console,
     }
   } catch (const RunError& error) {
     status = kExitError;
-    line = FailureLine(error, InLocale(settings.TapeName));
+    line = FailureLine(error, InLocale(settings.tape_name));
     try {
       ReportError(error, start_row, screen);
     } catch (const RunError&) {
@@ -111,8 +111,8 @@ int RunProgram(std::string_view tail, Console& console,
     *error_line = line;
   }
   // Words that are no switch take the line only when nothing failed.
-  if (error_line && status == kExitNormal && !settings.NotSwitches.empty()) {
-    *error_line = NotSwitchesLine(settings.NotSwitches);
+  if (error_line && status == kExitNormal && !settings.not_switches.empty()) {
+    *error_line = NotSwitchesLine(settings.not_switches);
   }
   return status;
 }

@@ -92,7 +92,7 @@ class VolumeLoop : private ListingObserver {
   VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
              Screen& screen, RunFiles& files)
       : settings_(settings),
-        start_volume_(settings.StartVolume),
+        start_volume_(settings.start_volume),
         screen_(screen),
         files_(files),
         writer_(MakeCatalogueWriter(catalogue, files.catalogue, files.header)),
@@ -133,7 +133,7 @@ void VolumeLoop::Run() {
     switch (reader_.Read(listing, *this)) {
       case ListingEnd::kListingEnded:
         listing.Close();
-        if (settings_.KeepListings == 0) KillFile(volume.listing);
+        if (!settings_.keep_listings) KillFile(volume.listing);
         break;
       case ListingEnd::kContinuation:
         ShowOutcome(volume, kContinuationText, kOutcomeColour);
@@ -154,7 +154,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   CheckInterrupt();
   if (start_volume_ > 0) {
     current_volume_ = start_volume_;
-    if (settings_.Onward == 1) start_volume_ = 0;
+    if (settings_.onward) start_volume_ = 0;
   } else {
     // Past 32767 this is an overflow, never a negative volume number.
     current_volume_ = ToInt16(current_volume_ + 1.0);
@@ -165,7 +165,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kBlinkingColour);
   screen_.PrintText(volume.status);
   screen_.SetColour(kPlainColour);
-  volume.listing = settings_.TapeName + "." + volume.text;
+  volume.listing = settings_.tape_name + "." + volume.text;
   screen_.Present();
   unsigned status;
   {
