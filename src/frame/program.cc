@@ -12,14 +12,25 @@
 #include "runtime/run_error.h"
 #include "screen/banner.h"
 #include "screen/console.h"
-#include "screen/messages.h"
 #include "screen/screen.h"
+#include "volumes/message.h"
 #include "volumes/volume_loop.h"
 
 namespace kestrix {
 namespace {
 
 constexpr int kWindowBottom = 22;
+
+// The messages for a command tail that cannot be run, on the text window's
+// first row.
+constexpr std::string_view kUsageText =
+    " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3 ";
+constexpr int kUsageColumn = 17;
+constexpr int kUsageColour = 11;
+constexpr std::string_view kTapeNameText =
+    " First parameter must be Tape Name ";
+constexpr int kTapeNameColumn = 20;
+constexpr int kTapeNameColour = 14;
 
 int StartAndRun(std::string_view tail, int& start_row, RunSettings& settings,
                 Screen& screen, RunFiles& files, std::string& error_line) {
@@ -31,16 +42,16 @@ int StartAndRun(std::string_view tail, int& start_row, RunSettings& settings,
   std::string text = PrepareTail(tail);
   if (text.empty()) {
     screen.Bell();
-    ShowAt(screen, start_row, kUsageColumn, kUsageText, kUsageColour,
-           kPlainColour);
+    ShowMessage(screen, start_row, kUsageColumn, kUsageText, kUsageColour,
+                kPlainColour);
     screen.PrintLine("");
     error_line = UsageLine();
     return kExitUsage;
   }
   if (ReadSettings(text, settings) == TailVerdict::kBadTapeName) {
     screen.Bell();
-    ShowAt(screen, start_row, kTapeNameColumn, kTapeNameText,
-           kTapeNameColour, kPlainColour);
+    ShowMessage(screen, start_row, kTapeNameColumn, kTapeNameText,
+                kTapeNameColour, kPlainColour);
     error_line = TapeNameUsageLine();
     return kExitUsage;
   }

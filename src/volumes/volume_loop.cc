@@ -13,12 +13,22 @@
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 #include "runtime/whole_number.h"
-#include "screen/messages.h"
 #include "screen/screen.h"
+#include "volumes/message.h"
 #include "volumes/tape_program.h"
 
 namespace kestrix {
 namespace {
+
+// The status line of a volume blinks while the tape program lists it; the
+// outcome follows it from column 25.
+constexpr int kBlinkingColour = 23;
+constexpr int kOutcomeColumn = 25;
+constexpr int kTitleColour = 14;
+constexpr int kOutcomeColour = 11;
+constexpr std::string_view kContinuationText =
+    "This volume is a continuation...skipping ";
+constexpr std::string_view kEndOfTapeText = "End of Tape... ";
 
 // True when the listing holds a line that reports the end of the tape or a
 // continuation volume; false also when it cannot be read.
@@ -196,10 +206,10 @@ void VolumeLoop::TitleSeen(std::string_view title, bool after_volume_line) {
 // The status text again in steady colours, then the outcome after it.
 void VolumeLoop::ShowOutcome(const Volume& volume, std::string_view text,
                              int colour) {
-  ShowAt(screen_, volume.status_row, 1, volume.status, kPlainColour,
-         kPlainColour);
-  ShowAt(screen_, volume.status_row, kOutcomeColumn, text, colour,
-         kPlainColour);
+  ShowMessage(screen_, volume.status_row, 1, volume.status, kPlainColour,
+              kPlainColour);
+  ShowMessage(screen_, volume.status_row, kOutcomeColumn, text, colour,
+              kPlainColour);
 }
 
 void VolumeLoop::EndRun(const Volume& volume) {
