@@ -134,11 +134,11 @@ std::uint64_t Cycles() {
 
 CatalogueSettings BenchSettings(bool split, bool merge, bool csv) {
   CatalogueSettings settings;
-  settings.TapeArg = settings.TapeName = "BENCH";
-  settings.QuoteChar = "'";
-  settings.SplitName = split ? 1 : 0;
-  settings.Merge = merge ? 1 : 0;
-  settings.Csv = csv ? 1 : 0;
+  settings.tape_arg = settings.tape_name = "BENCH";
+  settings.quote_char = "'";
+  settings.split_name = split;
+  settings.merge = merge;
+  settings.csv = csv;
   return settings;
 }
 

@@ -129,11 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
 
   CatalogueSettings settings;
-  settings.TapeArg = "F";
-  settings.TapeName = base;
-  settings.QuoteChar = size > 0 && data[0] % 2 ? "'" : "";
-  settings.Merge = size > 1 && data[1] % 2;
-  settings.SplitName = size > 2 && data[2] % 2;
+  settings.tape_arg = "F";
+  settings.tape_name = base;
+  settings.quote_char = size > 0 && data[0] % 2 ? "'" : "";
+  settings.merge = size > 1 && data[1] % 2;
+  settings.split_name = size > 2 && data[2] % 2;
   FileChannel listing, catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
@@ -154,15 +154,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         "the end reported once, as returned");
 
   ReferenceFiles expected = ReferenceCatalogue(
-      {input}, {"F", settings.QuoteChar, settings.Merge == 1,
-                settings.SplitName == 1});
+      {input}, {"F", settings.quote_char, settings.merge, settings.split_name});
   Check(Slurp(base + ".FIL") == expected.fil, "catalogue file differs");
-  if (settings.Merge == 0) {
+  if (!settings.merge) {
     Check(Slurp(base + ".HED") == expected.hed, "header file differs");
   }
 
-  settings.TapeName = base + "C";
-  settings.Csv = 1;
+  settings.tape_name = base + "C";
+  settings.csv = true;
   FileChannel csv_listing, csv_catalogue, csv_header;
   std::unique_ptr<CatalogueWriter> csv_writer =
       MakeCatalogueWriter(settings, csv_catalogue, csv_header);
@@ -172,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   csv_listing.OpenInput(listing_name);
   csv_reader.Read(csv_listing, reports);
   csv_writer->CloseOutputs();
-  CheckCsv(settings.TapeName + ".FIL");
-  if (settings.Merge == 0) CheckCsv(settings.TapeName + ".HED");
+  CheckCsv(settings.tape_name + ".FIL");
+  if (!settings.merge) CheckCsv(settings.tape_name + ".HED");
   return 0;
 }

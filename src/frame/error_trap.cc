@@ -2,17 +2,25 @@
 
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
-#include "screen/messages.h"
 #include "screen/screen.h"
+#include "volumes/message.h"
 
 namespace kestrix {
+namespace {
+
+constexpr std::string_view kOutputNameText = " Illegal Output Filename! ";
+constexpr int kOutputNameColumn = 20;
+// Light red: the run cannot write its catalogue.
+constexpr int kOutputNameColour = 12;
+
+}  // namespace
 
 void ReportError(const RunError& error, int start_row, Screen& screen) {
   GroupScope group(kGroupRoutine);
   screen.Bell();
   if (error.group == kGroupOpenOutputs) {
-    ShowAt(screen, start_row, kOutputNameColumn, kOutputNameText,
-           kOutputNameColour, kPlainColour);
+    ShowMessage(screen, start_row, kOutputNameColumn, kOutputNameText,
+                kOutputNameColour, kPlainColour);
     screen.Wait(2);
     return;
   }

@@ -37,15 +37,16 @@ int main(int argc, char** argv) {
   if (std::string_view answer = kestrix::AnswerWithoutRunning(arguments);
       !answer.empty()) {
     std::fwrite(answer.data(), 1, answer.size(), stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 255;
+    return std::fflush(stdout) == 0 && !std::ferror(stdout)
+               ? kestrix::kExitNormal
+               : kestrix::kExitFinishFailed;
   }
   kestrix::CatchInterrupts(kestrix::GiveTerminalBackAtOnce);
   std::unique_ptr<kestrix::Console> console = kestrix::OpenConsole();
-  std::string error_line;
   std::string tail = CommandTailOf(arguments);
-  int status = kestrix::RunProgram(tail, *console, &error_line);
+  kestrix::Outcome outcome = kestrix::RunProgram(tail, *console);
   console.reset();
-  std::fputs(error_line.c_str(), stderr);
+  std::fputs(outcome.error_line.c_str(), stderr);
   if (kestrix::InterruptPending()) kestrix::EndAsInterrupted();
-  return status;
+  return outcome.status;
 }

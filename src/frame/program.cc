@@ -1,7 +1,8 @@
 #include "frame/program.h"
 
-#include <cstdio>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "frame/error_trap.h"
 #include "frame/run_settings.h"
@@ -12,8 +13,8 @@
 #include "runtime/run_error.h"
 #include "screen/banner.h"
 #include "screen/console.h"
-#include "screen/messages.h"
 #include "screen/screen.h"
+#include "volumes/message.h"
 #include "volumes/volume_loop.h"
 
 namespace kestrix {
@@ -21,9 +22,30 @@ namespace {
 
 constexpr int kWindowBottom = 22;
 
-int StartAndRun(std::string_view tail, int& start_row, RunSettings& settings,
-                Screen& screen, FileChannels& channels,
-                std::string& error_line) {
+// The messages for a command tail that cannot be run, on the text window's
+// first row.
+constexpr std::string_view kUsageText =
+    " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3 ";
+constexpr int kUsageColumn = 17;
+constexpr int kUsageColour = 11;
+constexpr std::string_view kTapeNameText =
+    " First parameter must be Tape Name ";
+constexpr int kTapeNameColumn = 20;
+constexpr int kTapeNameColour = 14;
+
+// What a run came to, from which its outcome is decided.
+struct RunEnd {
+  enum class Way { kNormal, kUsage, kBadTapeName, kFailure, kInterrupted };
+  Way way = Way::kNormal;
+  std::string failure_line;  // for kFailure, the line that says why
+  std::vector<std::string> not_switches;
+  bool files_closed = true;
+  bool screen_shown = true;
+};
+
+RunEnd::Way StartAndRun(std::string_view tail, int& start_row,
+                        RunSettings& settings, Screen& screen,
+                        RunFiles& files) {
   SetGroup(kGroupStartUp);
   DrawBanner(screen);
   start_row = screen.CursorRow();
@@ -32,91 +54,102 @@ int StartAndRun(std::string_view tail, int& start_row, RunSettings& settings,
   std::string text = PrepareTail(tail);
   if (text.empty()) {
     screen.Bell();
-    ShowAt(screen, start_row, kUsageColumn, kUsageText, kUsageColour,
-           kPlainColour);
+    ShowMessage(screen, start_row, kUsageColumn, kUsageText, kUsageColour,
+                kPlainColour);
     screen.PrintLine("");
-    error_line = UsageLine();
-    return kExitUsage;
+    return RunEnd::Way::kUsage;
   }
   if (ReadSettings(text, settings) == TailVerdict::kBadTapeName) {
     screen.Bell();
-    ShowAt(screen, start_row, kTapeNameColumn, kTapeNameText,
-           kTapeNameColour, kPlainColour);
-    error_line = TapeNameUsageLine();
-    return kExitUsage;
+    ShowMessage(screen, start_row, kTapeNameColumn, kTapeNameText,
+                kTapeNameColour, kPlainColour);
+    return RunEnd::Way::kBadTapeName;
   }
   RunVolumes(VolumeSettingsOf(settings), CatalogueSettingsOf(settings), screen,
-             channels);
-  return kExitNormal;
+             files);
+  return RunEnd::Way::kNormal;
 }
 
 // Every run ends here: the screen is left as the user will see it, and
 // every file still open is written out and closed.
-int Finish(Screen& screen, FileChannels& channels, Console& console,
-           int status) {
+void Finish(Screen& screen, RunFiles& files, Console& console, RunEnd& end) {
   GroupScope group(kGroupRoutine);
   screen.ResetTextWindow();
   screen.Locate(24, 1);
   screen.SetColour(7, 0);
-  bool closed = true;
   try {
-    channels.CloseAll();
+    files.CloseAll();
   } catch (const RunError&) {
-    closed = false;
+    end.files_closed = false;
   }
-  bool shown = console.Close(screen);
-  if (closed && shown) return status;
-  // A failure reported on the screen is the run's result: one more in
-  // closing the files changes neither the status nor the line that says
-  // why (more lines would scroll the final screen).
-  if (shown && status == kExitError) return status;
-  std::fputs(closed ? "kestrix: could not write the final screen\n"
-                    : "kestrix: could not finish writing the output files\n",
-             stderr);
-  return kExitFinishFailed;
+  end.screen_shown = console.Close(screen);
+}
+
+// The one place the exit status and the line for standard error are
+// decided: at most one line, since more would scroll the final screen.
+Outcome DecideOutcome(const RunEnd& end) {
+  if (!end.files_closed || !end.screen_shown) {
+    // A failure reported on the screen is the run's result: one more in
+    // closing the files changes neither the status nor the line that says
+    // why.
+    if (end.screen_shown && end.way == RunEnd::Way::kFailure) {
+      return {kExitError, end.failure_line};
+    }
+    return {kExitFinishFailed,
+            end.files_closed
+                ? "kestrix: could not write the final screen\n"
+                : "kestrix: could not finish writing the output files\n"};
+  }
+  switch (end.way) {
+    case RunEnd::Way::kNormal:
+      // Words that are no switch take the line only when nothing failed.
+      if (end.not_switches.empty()) return {kExitNormal, ""};
+      return {kExitNormal, NotSwitchesLine(end.not_switches)};
+    case RunEnd::Way::kUsage:
+      return {kExitUsage, UsageLine()};
+    case RunEnd::Way::kBadTapeName:
+      return {kExitUsage, TapeNameUsageLine()};
+    case RunEnd::Way::kFailure:
+      return {kExitError, end.failure_line};
+    case RunEnd::Way::kInterrupted:
+      break;
+  }
+  return {InterruptExitStatus(), ""};
 }
 
 }  // namespace
 
-int RunProgram(std::string_view tail, Console& console,
-               std::string* error_line) {
+Outcome RunProgram(std::string_view tail, Console& console) {
   Screen screen(console);
-  FileChannels channels;
+  RunFiles files;
   int start_row = 0;  // the text window's first row, under the banner
   // Read from the tail; a failure on standard error names its tape.
   RunSettings settings;
   screen.SetColour(7, 1);
   screen.ClearScreen();
-  int status;
-  std::string line;
+  RunEnd end;
   try {
     try {
-      status = StartAndRun(tail, start_row, settings, screen, channels, line);
+      end.way = StartAndRun(tail, start_row, settings, screen, files);
     } catch (const std::bad_alloc&) {
       Raise(kOutOfStringSpace);
     }
   } catch (const RunError& error) {
-    status = kExitError;
-    line = FailureLine(error, InLocale(settings.TapeName));
+    end.way = RunEnd::Way::kFailure;
+    end.failure_line = FailureLine(error, InLocale(settings.tape_name));
     try {
       ReportError(error, start_row, screen);
     } catch (const RunError&) {
       // The report itself failed: the run still ends the one way.
     }
   } catch (const Interrupted&) {
-    status = InterruptExitStatus();
+    end.way = RunEnd::Way::kInterrupted;
   }
   // An interrupt that cut a wait short still ends the run as interrupted.
-  if (InterruptPending()) status = InterruptExitStatus();
-  status = Finish(screen, channels, console, status);
-  if (error_line && (status == kExitError || status == kExitUsage)) {
-    *error_line = line;
-  }
-  // Words that are no switch take the line only when nothing failed.
-  if (error_line && status == kExitNormal && !settings.NotSwitches.empty()) {
-    *error_line = NotSwitchesLine(settings.NotSwitches);
-  }
-  return status;
+  if (InterruptPending()) end.way = RunEnd::Way::kInterrupted;
+  end.not_switches = settings.not_switches;
+  Finish(screen, files, console, end);
+  return DecideOutcome(end);
 }
 
 }  // namespace kestrix

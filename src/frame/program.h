@@ -15,15 +15,24 @@ inline constexpr int kExitNormal = 0;
 inline constexpr int kExitError = 1;  // reported by the error trap
 inline constexpr int kExitUsage = 2;  // usage or tape-name message
 // The files or the final screen could not be written out at the end of a
-// run that reported no failure.
+// run that reported no failure on the screen; also the answer to --help or
+// --version could not be written.
 inline constexpr int kExitFinishFailed = 255;
 
-// Runs on the command tail and returns the exit status; an interrupt gives
-// the status of a program it ended (InterruptExitStatus). For status 1 or 2 `error_line` gets the line
-// that says why on standard error, once the terminal is given back; for
-// status 0 the line naming the words passed over as no switch, if any.
-int RunProgram(std::string_view tail, Console& console,
-               std::string* error_line = nullptr);
+// How a run ended: its exit status, and the one line for standard error,
+// to be written once the terminal is given back (empty for none).
+struct Outcome {
+  // An interrupt gives the status of a program it ended
+  // (InterruptExitStatus).
+  int status = kExitNormal;
+  // For status 1 or 2 the line that says why; for status 0 the line naming
+  // the words passed over as no switch, if any; for 255 what could not be
+  // written.
+  std::string error_line;
+};
+
+// Runs on the command tail.
+Outcome RunProgram(std::string_view tail, Console& console);
 
 }  // namespace kestrix
 

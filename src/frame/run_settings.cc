@@ -24,70 +24,67 @@ std::string PrepareTail(std::string_view tail) {
   return Upper(TrimRight(TrimLeft(tail)));
 }
 
-int ParseArgs(std::string& text, int max_tokens,
-              std::array<std::string, kMaxTokens + 1>& tokens) {
+std::vector<std::string> ParseArgs(std::string& text, std::size_t max_tokens) {
   GroupScope group(kGroupRoutine);
-  int count = 0;
+  std::vector<std::string> tokens;
   std::size_t start = 0;
   if (text.empty() || text.back() != ' ') text += ' ';
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ' ' && count < max_tokens) {
-      ++count;
-      tokens[count] = text.substr(start, i - start);
+    if (text[i] == ' ' && tokens.size() < max_tokens) {
+      tokens.push_back(text.substr(start, i - start));
       start = i + 1;
     }
   }
-  return count;
+  return tokens;
 }
 
 TailVerdict ReadSettings(std::string tail, RunSettings& settings) {
-  std::array<std::string, kMaxTokens + 1> tokens;
-  int count = ParseArgs(tail, kMaxTokens, tokens);
-  for (int i = 1; i <= count; ++i) {
+  std::vector<std::string> tokens = ParseArgs(tail, kMaxTokens);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
     const std::string& token = tokens[i];
-    if (i == 1) {
-      settings.TapeArg = token;
-      settings.TapeName = Left(token, 8);
-      if (Find(settings.TapeName, "/") != 0) return TailVerdict::kBadTapeName;
+    if (i == 0) {
+      settings.tape_arg = token;
+      settings.tape_name = Left(token, 8);
+      if (Find(settings.tape_name, "/") != 0) return TailVerdict::kBadTapeName;
       continue;
     }
     std::string_view head = Left(token, 2);
-    if (head == "/D") settings.QuoteChar = Mid(token, 3, 1);
-    if (head == "/M") settings.Merge = 1;
-    if (head == "/S") settings.SplitName = 1;
-    if (head == "/K") settings.KeepListings = 1;
-    if (head == "/C") settings.Csv = 1;
+    if (head == "/D") settings.quote_char = Mid(token, 3, 1);
+    if (head == "/M") settings.merge = true;
+    if (head == "/S") settings.split_name = true;
+    if (head == "/K") settings.keep_listings = true;
+    if (head == "/C") settings.csv = true;
     if (head == "/V") {
       std::string_view rest = Mid(token, 3, kMaxTextLength);
-      settings.StartVolume = ToInt16(std::fabs(NumberFromText(rest)));
-      if (Find(token, "-") != 0) settings.Onward = 1;
+      settings.start_volume = ToInt16(std::fabs(NumberFromText(rest)));
+      if (Find(token, "-") != 0) settings.onward = true;
     }
     bool known = false;
     for (std::string_view prefix : {"/D", "/M", "/S", "/K", "/V", "/C"}) {
       if (head == prefix) known = true;
     }
-    if (!known && !token.empty()) settings.NotSwitches.push_back(token);
+    if (!known && !token.empty()) settings.not_switches.push_back(token);
   }
   return TailVerdict::kRun;
 }
 
 VolumeSettings VolumeSettingsOf(const RunSettings& settings) {
   VolumeSettings volumes;
-  volumes.TapeName = settings.TapeName;
-  volumes.StartVolume = settings.StartVolume;
-  volumes.Onward = settings.Onward;
-  volumes.KeepListings = settings.KeepListings;
+  volumes.tape_name = settings.tape_name;
+  volumes.start_volume = settings.start_volume;
+  volumes.onward = settings.onward;
+  volumes.keep_listings = settings.keep_listings;
   return volumes;
 }
 
 CatalogueSettings CatalogueSettingsOf(const RunSettings& settings) {
   CatalogueSettings catalogue;
-  catalogue.TapeArg = settings.TapeArg;
-  catalogue.TapeName = settings.TapeName;
-  catalogue.QuoteChar = settings.QuoteChar;
-  catalogue.Merge = settings.Merge;
-  catalogue.SplitName = settings.SplitName;
-  catalogue.Csv = settings.Csv;
+  catalogue.tape_arg = settings.tape_arg;
+  catalogue.tape_name = settings.tape_name;
+  catalogue.quote_char = settings.quote_char;
+  catalogue.merge = settings.merge;
+  catalogue.split_name = settings.split_name;
+  catalogue.csv = settings.csv;
   return catalogue;
 }
 

@@ -2,7 +2,6 @@
 #ifndef KESTRIX_FRAME_RUN_SETTINGS_H_
 #define KESTRIX_FRAME_RUN_SETTINGS_H_
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,21 +13,21 @@
 namespace kestrix {
 
 inline constexpr std::size_t kMaxCommandTail = 126;
-inline constexpr int kMaxTokens = 6;
+inline constexpr std::size_t kMaxTokens = 6;
 
 struct RunSettings {
-  std::string TapeArg;    // the first token in full, upper-cased
-  std::string TapeName;   // its first 8 characters: names the run's files
-  std::string QuoteChar;  // 0 or 1 character enclosing text fields
-  int Merge = 0;
-  int SplitName = 0;
-  int KeepListings = 0;
-  std::int16_t StartVolume = 0;
-  int Onward = 0;
-  int Csv = 0;  // /C: CSV files for today's tools
+  std::string tape_arg;    // the first token in full, upper-cased
+  std::string tape_name;   // its first 8 characters: names the run's files
+  std::string quote_char;  // 0 or 1 character enclosing text fields
+  bool merge = false;
+  bool split_name = false;
+  bool keep_listings = false;
+  std::int16_t start_volume = 0;
+  bool onward = false;
+  bool csv = false;  // /C: CSV files for today's tools
   // The later tokens, not empty, that start with no switch: passed over,
   // and named on standard error once the run is done.
-  std::vector<std::string> NotSwitches;
+  std::vector<std::string> not_switches;
 };
 
 // What the volume loop and the record writer read of the settings.
@@ -43,11 +42,10 @@ std::string CommandTail(const std::vector<std::string_view>& arguments);
 // zero byte, upper-cased, trailing spaces removed.
 std::string PrepareTail(std::string_view tail);
 
-// Splits at each space (only code 32) into at most max_tokens tokens; two
-// spaces in a row give an empty token. A space is appended to the text when
-// it does not already end in one.
-int ParseArgs(std::string& text, int max_tokens,
-              std::array<std::string, kMaxTokens + 1>& tokens);
+// Splits at each space (only code 32) into at most max_tokens tokens, in
+// their order; two spaces in a row give an empty token. A space is appended
+// to the text when it does not already end in one.
+std::vector<std::string> ParseArgs(std::string& text, std::size_t max_tokens);
 
 enum class TailVerdict { kRun, kUsage, kBadTapeName };
 

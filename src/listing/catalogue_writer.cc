@@ -10,14 +10,14 @@ namespace kestrix {
 void CatalogueWriter::OpenOutputs() {
   // The lock on the catalogue file keeps a second run with the same tape
   // name from writing into this one's files.
-  catalogue_.OpenOutput(settings_.TapeName + ".FIL",
+  catalogue_.OpenOutput(settings_.tape_name + ".FIL",
                         FileChannel::Lock::kExclusive);
-  if (settings_.Merge == 0) header_.OpenOutput(settings_.TapeName + ".HED");
+  if (!settings_.merge) header_.OpenOutput(settings_.tape_name + ".HED");
   WriteHeaderRows();
 }
 
 void CatalogueWriter::WriteHeaderRecord() {
-  if (settings_.Merge == 0) {
+  if (!settings_.merge) {
     header_.Write(header_record_);
     header_.Write(kRecordEnd);
   }
@@ -25,13 +25,13 @@ void CatalogueWriter::WriteHeaderRecord() {
 
 void CatalogueWriter::CloseOutputs() {
   catalogue_.Close();
-  if (settings_.Merge == 0) header_.Close();
+  if (!settings_.merge) header_.Close();
 }
 
 std::unique_ptr<CatalogueWriter> MakeCatalogueWriter(
     const CatalogueSettings& settings, FileChannel& catalogue,
     FileChannel& header) {
-  if (settings.Csv == 1) {
+  if (settings.csv) {
     return std::make_unique<CsvWriter>(settings, catalogue, header);
   }
   return std::make_unique<DelimitedWriter>(settings, catalogue, header);

@@ -16,12 +16,12 @@ class FileChannel;
 
 // What the records and the file names are made from.
 struct CatalogueSettings {
-  std::string TapeArg;    // the tape name as given, written in every record
-  std::string TapeName;   // names the two files
-  std::string QuoteChar;  // 0 or 1 character enclosing text fields
-  int Merge = 0;          // volume fields in every file record; no .HED
-  int SplitName = 0;      // file name and extension in two fields
-  int Csv = 0;            // CSV for today's tools in place of the above
+  std::string tape_arg;     // the tape name as given, written in every record
+  std::string tape_name;    // names the two files
+  std::string quote_char;   // 0 or 1 character enclosing text fields
+  bool merge = false;       // volume fields in every file record; no .HED
+  bool split_name = false;  // file name and extension in two fields
+  bool csv = false;         // CSV for today's tools in place of the above
 };
 
 // Writes records to the catalogue and header channels it is given; it

@@ -20,10 +20,10 @@ constexpr std::string_view kSplitFileFields =
 // The volume record before the first Title line: every field empty.
 constexpr std::string_view kNoVolume = "\"\",,\"\",,\"\",\"\",\"\",\"\"";
 
-std::string FileHeaderRow(int merge, int split_name) {
-  std::string row(merge == 1 ? kVolumeFields : "tape,volume");
+std::string FileHeaderRow(bool merge, bool split_name) {
+  std::string row(merge ? kVolumeFields : "tape,volume");
   row += ',';
-  row += split_name == 1 ? kSplitFileFields : kFileFields;
+  row += split_name ? kSplitFileFields : kFileFields;
   row += kRecordEnd;
   return row;
 }
@@ -43,17 +43,17 @@ std::string Built(std::size_t room, Put put) {
 CsvWriter::CsvWriter(const CatalogueSettings& settings, FileChannel& catalogue,
                      FileChannel& header)
     : CatalogueWriter(settings, catalogue, header),
-      tape_(Built(CsvRoom(settings.TapeArg.size()),
+      tape_(Built(CsvRoom(settings.tape_arg.size()),
                   [&](char* out, const char* limit) {
-                    return PutCsvText(out, settings.TapeArg, limit);
+                    return PutCsvText(out, settings.tape_arg, limit);
                   })),
-      file_header_row_(FileHeaderRow(settings.Merge, settings.SplitName)) {
+      file_header_row_(FileHeaderRow(settings.merge, settings.split_name)) {
   header_record_ = kNoVolume;
 }
 
 void CsvWriter::WriteHeaderRows() {
   catalogue_.Write(file_header_row_);
-  if (settings_.Merge == 0) {
+  if (!settings_.merge) {
     header_.Write(kVolumeFields);
     header_.Write(kRecordEnd);
   }
@@ -63,40 +63,40 @@ void CsvWriter::OnVolumeLine() { prefix_valid_ = false; }
 
 void CsvWriter::OnTitleLine(const ListingFields& f) {
   std::size_t room =
-      tape_.size() + CsvRoom(f.VolNumber.size()) + CsvRoom(f.VolInfo.size()) +
-      CsvRoom(f.VolDigits.size()) + CsvRoom(f.CreatedDate.size()) +
-      CsvRoom(f.CreatedTime.size() + 1 + f.CreatedAmPm.size()) +
-      CsvRoom(f.CreatedInfo.size()) + CsvRoom(f.VolumeTitle.size()) + 7;
+      tape_.size() + CsvRoom(f.vol_number.size()) + CsvRoom(f.vol_info.size()) +
+      CsvRoom(f.vol_digits.size()) + CsvRoom(f.created_date.size()) +
+      CsvRoom(f.created_time.size() + 1 + f.created_am_pm.size()) +
+      CsvRoom(f.created_info.size()) + CsvRoom(f.volume_title.size()) + 7;
   header_record_ = Built(room, [&](char* out, const char* limit) {
     out = PutText(out, tape_, limit);
     *out++ = ',';
-    out = PutCsvNumber(out, f.VolNumber, limit);
+    out = PutCsvNumber(out, f.vol_number, limit);
     *out++ = ',';
-    out = PutCsvText(out, f.VolInfo, limit);
+    out = PutCsvText(out, f.vol_info, limit);
     *out++ = ',';
-    out = PutCsvNumber(out, f.VolDigits, limit);
+    out = PutCsvNumber(out, f.vol_digits, limit);
     *out++ = ',';
-    out = PutCsvDate(out, f.CreatedDate, limit);
+    out = PutCsvDate(out, f.created_date, limit);
     *out++ = ',';
-    out = PutCsvTime(out, f.CreatedTime, f.CreatedAmPm, limit);
+    out = PutCsvTime(out, f.created_time, f.created_am_pm, limit);
     *out++ = ',';
-    out = PutCsvText(out, f.CreatedInfo, limit);
+    out = PutCsvText(out, f.created_info, limit);
     *out++ = ',';
-    return PutCsvText(out, f.VolumeTitle, limit);
+    return PutCsvText(out, f.volume_title, limit);
   });
   prefix_valid_ = false;
   WriteHeaderRecord();
 }
 
 void CsvWriter::BuildPrefix(const ListingFields& volume) {
-  if (settings_.Merge == 1) {
+  if (settings_.merge) {
     prefix_ = header_record_ + ",";
   } else {
-    std::size_t room = tape_.size() + CsvRoom(volume.VolNumber.size()) + 2;
+    std::size_t room = tape_.size() + CsvRoom(volume.vol_number.size()) + 2;
     prefix_ = Built(room, [&](char* out, const char* limit) {
       out = PutText(out, tape_, limit);
       *out++ = ',';
-      out = PutCsvNumber(out, volume.VolNumber, limit);
+      out = PutCsvNumber(out, volume.vol_number, limit);
       *out++ = ',';
       return out;
     });
@@ -107,9 +107,9 @@ void CsvWriter::BuildPrefix(const ListingFields& volume) {
 void CsvWriter::OnFileLine(const ListingFields& volume,
                            const FileFields& file) {
   if (!prefix_valid_) BuildPrefix(volume);
-  std::string_view base = file.FileName;
+  std::string_view base = file.file_name;
   std::string_view extension;
-  if (settings_.SplitName == 1) {
+  if (settings_.split_name) {
     std::size_t dot = base.find('.');
     if (dot != base.npos) {
       extension = base.substr(dot + 1);
@@ -118,11 +118,11 @@ void CsvWriter::OnFileLine(const ListingFields& volume,
   }
   // At most what PutFileRecord writes: the pieces, six commas, the size's
   // digits or its "0", and the record end.
-  std::size_t bound = prefix_.size() + CsvRoom(file.FileDir.size()) +
-                      CsvRoom(base.size()) + CsvRoom(extension.size()) +
-                      CsvRoom(file.FileDate.size()) +
-                      CsvRoom(file.FileTime.size() + 1 + file.FileAmPm.size()) +
-                      file.SizeColumn.size() + 1 + 6 + kRecordEnd.size();
+  std::size_t bound =
+      prefix_.size() + CsvRoom(file.file_dir.size()) + CsvRoom(base.size()) +
+      CsvRoom(extension.size()) + CsvRoom(file.file_date.size()) +
+      CsvRoom(file.file_time.size() + 1 + file.file_am_pm.size()) +
+      file.size_column.size() + 1 + 6 + kRecordEnd.size();
   // Built where it will be written out, as the delimited records are.
   if (bound > kOutputSpace) {
     record_.resize(bound);
@@ -142,19 +142,19 @@ void CsvWriter::OnFileLine(const ListingFields& volume,
     char* out, const FileFields& file, std::string_view base,
     std::string_view extension, const char* limit) const {
   out = PutText(out, prefix_, limit);
-  out = PutCsvText(out, file.FileDir, limit);
+  out = PutCsvText(out, file.file_dir, limit);
   *out++ = ',';
   out = PutCsvText(out, base, limit);
   *out++ = ',';
-  if (settings_.SplitName == 1) {
+  if (settings_.split_name) {
     out = PutCsvText(out, extension, limit);
     *out++ = ',';
   }
-  out = PutCsvDate(out, file.FileDate, limit);
+  out = PutCsvDate(out, file.file_date, limit);
   *out++ = ',';
-  out = PutCsvTime(out, file.FileTime, file.FileAmPm, limit);
+  out = PutCsvTime(out, file.file_time, file.file_am_pm, limit);
   *out++ = ',';
-  out = PutSize(out, file.SizeColumn, limit);
+  out = PutSize(out, file.size_column, limit);
   return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
 }
 

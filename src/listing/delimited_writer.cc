@@ -17,9 +17,9 @@ Separators PrepareSeparators(std::string_view quote_char) {
 DelimitedWriter::DelimitedWriter(const CatalogueSettings& settings,
                                  FileChannel& catalogue, FileChannel& header)
     : CatalogueWriter(settings, catalogue, header),
-      separators_(PrepareSeparators(settings.QuoteChar)),
-      field_join_(Short(separators_.FieldJoin)),
-      quote_comma_(Short(separators_.QuoteComma)) {}
+      separators_(PrepareSeparators(settings.quote_char)),
+      field_join_(Short(separators_.field_join)),
+      quote_comma_(Short(separators_.quote_comma)) {}
 
 DelimitedWriter::ShortText DelimitedWriter::Short(std::string_view text) {
   ShortText made;
@@ -40,25 +40,25 @@ void DelimitedWriter::OnTitleLine(const ListingFields& f) {
   std::string& r = header_record_;
   r.clear();
   prefix_valid_ = false;
-  r += s.QuoteMark;
-  r += settings_.TapeArg;
-  r += s.QuoteComma;
-  r += f.VolNumber;
-  r += s.CommaQuote;
-  r += f.VolInfo;
-  r += s.QuoteComma;
-  r += f.VolDigits;
-  r += s.CommaQuote;
-  r += f.CreatedDate;
-  r += s.FieldJoin;
-  r += f.CreatedTime;
-  r += s.FieldJoin;
-  r += f.CreatedAmPm;
-  r += s.FieldJoin;
-  r += f.CreatedInfo;
-  r += s.FieldJoin;
-  r += f.VolumeTitle;
-  r += s.QuoteMark;
+  r += s.quote_mark;
+  r += settings_.tape_arg;
+  r += s.quote_comma;
+  r += f.vol_number;
+  r += s.comma_quote;
+  r += f.vol_info;
+  r += s.quote_comma;
+  r += f.vol_digits;
+  r += s.comma_quote;
+  r += f.created_date;
+  r += s.field_join;
+  r += f.created_time;
+  r += s.field_join;
+  r += f.created_am_pm;
+  r += s.field_join;
+  r += f.created_info;
+  r += s.field_join;
+  r += f.volume_title;
+  r += s.quote_mark;
   WriteHeaderRecord();
 }
 
@@ -66,11 +66,11 @@ void DelimitedWriter::OnVolumeLine() { prefix_valid_ = false; }
 
 void DelimitedWriter::BuildPrefix(const ListingFields& volume) {
   const Separators& s = separators_;
-  if (settings_.Merge == 0) {
-    prefix_ = s.QuoteMark + settings_.TapeArg + s.QuoteComma +
-              volume.VolNumber + s.CommaQuote;
+  if (!settings_.merge) {
+    prefix_ = s.quote_mark + settings_.tape_arg + s.quote_comma +
+              volume.vol_number + s.comma_quote;
   } else {
-    prefix_ = header_record_ + s.CommaQuote;
+    prefix_ = header_record_ + s.comma_quote;
   }
   prefix_size_ = prefix_.size();
   prefix_.resize((prefix_size_ + kPrefixBlock - 1) / kPrefixBlock *
@@ -115,17 +115,17 @@ inline char* DelimitedWriter::PutPrefix(
 // the separators included.
 inline std::size_t DelimitedWriter::FileRecordBound(
     const FileFields& file) const {
-  return prefix_.size() + file.FileDir.size() + file.FileName.size() +
-         file.FileDate.size() + file.FileTime.size() + file.FileAmPm.size() +
-         file.SizeColumn.size() + 1 + 6 * sizeof(ShortText::bytes) +
-         kRecordEnd.size();
+  return prefix_.size() + file.file_dir.size() + file.file_name.size() +
+         file.file_date.size() + file.file_time.size() +
+         file.file_am_pm.size() + file.size_column.size() + 1 +
+         6 * sizeof(ShortText::bytes) + kRecordEnd.size();
 }
 
 [[gnu::always_inline]] inline char* DelimitedWriter::PutFileRecord(
     char* out, const FileFields& file, const char* limit) const {
-  std::string_view base = file.FileName;
+  std::string_view base = file.file_name;
   std::string_view extension;
-  bool split = settings_.SplitName == 1;
+  bool split = settings_.split_name;
   if (split) {
     std::size_t dot = base.find('.');
     if (dot != base.npos) {
@@ -138,7 +138,7 @@ inline std::size_t DelimitedWriter::FileRecordBound(
   const ShortText join = field_join_;
   const ShortText quote_comma = quote_comma_;
   out = PutPrefix(out, limit);
-  out = PutText(out, file.FileDir, limit);
+  out = PutText(out, file.file_dir, limit);
   out = Put(out, join, limit);
   out = PutText(out, base, limit);
   if (split) {
@@ -146,13 +146,13 @@ inline std::size_t DelimitedWriter::FileRecordBound(
     out = PutText(out, extension, limit);
   }
   out = Put(out, join, limit);
-  out = PutColumn<kFileColumns.date.width>(out, file.FileDate, limit);
+  out = PutColumn<kFileColumns.date.width>(out, file.file_date, limit);
   out = Put(out, join, limit);
-  out = PutColumn<kFileColumns.time.width>(out, file.FileTime, limit);
+  out = PutColumn<kFileColumns.time.width>(out, file.file_time, limit);
   out = Put(out, join, limit);
-  out = PutColumn<kFileColumns.am_pm.width>(out, file.FileAmPm, limit);
+  out = PutColumn<kFileColumns.am_pm.width>(out, file.file_am_pm, limit);
   out = Put(out, quote_comma, limit);
-  out = PutSize(out, file.SizeColumn, limit);
+  out = PutSize(out, file.size_column, limit);
   return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
 }
 

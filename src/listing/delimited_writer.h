@@ -15,10 +15,10 @@ namespace kestrix {
 
 // The texts between fields, from the quote character.
 struct Separators {
-  std::string QuoteMark;
-  std::string FieldJoin;
-  std::string QuoteComma;
-  std::string CommaQuote;
+  std::string quote_mark;
+  std::string field_join;
+  std::string quote_comma;
+  std::string comma_quote;
 };
 
 Separators PrepareSeparators(std::string_view quote_char);

@@ -51,20 +51,20 @@ LineKind ClassifyLine(std::string_view line) {
 }
 
 void TakeVolumeFields(std::string_view line, ListingFields& fields) {
-  fields.VolNumber = Trim(Mid(line, 9, 5));
-  fields.VolInfo = Trim(Mid(line, 29, 19));
-  fields.VolDigits = DigitsOnly(Mid(line, 60, 15));
+  fields.vol_number = Trim(Mid(line, 9, 5));
+  fields.vol_info = Trim(Mid(line, 29, 19));
+  fields.vol_digits = DigitsOnly(Mid(line, 60, 15));
 }
 
 void TakeCreatedFields(std::string_view line, ListingFields& fields) {
-  fields.CreatedDate = Mid(line, 12, 10);
-  fields.CreatedTime = Mid(line, 26, 5);
-  fields.CreatedAmPm = Mid(line, 32, 2);
-  fields.CreatedInfo = TrimRight(Mid(line, 42, 12));
+  fields.created_date = Mid(line, 12, 10);
+  fields.created_time = Mid(line, 26, 5);
+  fields.created_am_pm = Mid(line, 32, 2);
+  fields.created_info = TrimRight(Mid(line, 42, 12));
 }
 
 void TakeTitle(std::string_view line, ListingFields& fields) {
-  fields.VolumeTitle = Trim(From(line, 14));
+  fields.volume_title = Trim(From(line, 14));
 }
 
 std::string DigitsOnly(std::string_view text) {

@@ -26,14 +26,14 @@ enum class LineKind {
 // The volume fields, kept from line to line and volume to volume for the
 // whole run.
 struct ListingFields {
-  std::string VolNumber;
-  std::string VolInfo;
-  std::string VolDigits;
-  std::string CreatedDate;
-  std::string CreatedTime;
-  std::string CreatedAmPm;
-  std::string CreatedInfo;
-  std::string VolumeTitle;
+  std::string vol_number;
+  std::string vol_info;
+  std::string vol_digits;
+  std::string created_date;
+  std::string created_time;
+  std::string created_am_pm;
+  std::string created_info;
+  std::string volume_title;
 };
 
 void TakeVolumeFields(std::string_view line, ListingFields& fields);
@@ -108,25 +108,25 @@ inline LineKind ClassifyUnmarkedLine(std::string_view line) {
 
 // The fields of one File line; they point into the line.
 struct FileFields {
-  std::string_view FileName;
+  std::string_view file_name;
   // The size's column as it stands: its digits are the size (FileSize).
-  std::string_view SizeColumn;
-  std::string_view FileDate;
-  std::string_view FileTime;
-  std::string_view FileAmPm;
-  std::string_view FileDir;
+  std::string_view size_column;
+  std::string_view file_date;
+  std::string_view file_time;
+  std::string_view file_am_pm;
+  std::string_view file_dir;
 };
 
 // A line that ends at its AM/PM mark has no directory: empty, as for a
 // line that ends one column later.
 inline FileFields CutFileFields(std::string_view line) {
   const FileLineColumns& c = kFileColumns;
-  return {.FileName = TrimRight(Cut(line, c.name)),
-          .SizeColumn = Cut(line, c.size),
-          .FileDate = Cut(line, c.date),
-          .FileTime = Cut(line, c.time),
-          .FileAmPm = Cut(line, c.am_pm),
-          .FileDir = TrimRight(Cut(line, c.dir))};
+  return {.file_name = TrimRight(Cut(line, c.name)),
+          .size_column = Cut(line, c.size),
+          .file_date = Cut(line, c.date),
+          .file_time = Cut(line, c.time),
+          .file_am_pm = Cut(line, c.am_pm),
+          .file_dir = TrimRight(Cut(line, c.dir))};
 }
 
 // Inline, as ClassifyUnmarkedLine above.

@@ -64,7 +64,7 @@ ListingEnd ListingReader::Read(FileChannel& listing,
         break;
       case LineKind::kTitle:
         TakeTitle(line.text, fields_);
-        observer.TitleSeen(fields_.VolumeTitle, volume_seen);
+        observer.TitleSeen(fields_.volume_title, volume_seen);
         writer_.OnTitleLine(fields_);
         break;
       case LineKind::kFile:

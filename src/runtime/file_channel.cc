@@ -143,12 +143,12 @@ void FileChannel::Abandon() {
   begin_ = end_ = 0;
 }
 
-void FileChannels::CloseAll() {
+void RunFiles::CloseAll() {
   bool failed = false;
   RunError first{};
-  for (FileChannel& channel : channels_) {
+  for (FileChannel* channel : {&listing, &catalogue, &header}) {
     try {
-      channel.Close();
+      channel->Close();
     } catch (const RunError& error) {
       if (!failed) first = error;
       failed = true;

@@ -1,4 +1,4 @@
-// A numbered file channel: one file open for input (read through a large
+// A file channel: one file open for input (read through a large
 // buffer) or for output (written through a 512-byte buffer). Every failure
 // is raised as a run-time error.
 #ifndef KESTRIX_RUNTIME_FILE_CHANNEL_H_
@@ -108,16 +108,14 @@ class FileChannel {
   bool written_ends_in_cr_ = false;
 };
 
-// Channel 1 is the current listing, 2 the catalogue file, 3 the header file.
-class FileChannels {
- public:
-  FileChannel& operator[](int channel) { return channels_[channel - 1]; }
-  // Closes every open channel; the first failure is raised once all were
+// The run's three files: the listing being read and the two it writes.
+struct RunFiles {
+  FileChannel listing;    // <TapeName>.<n>, the current volume's
+  FileChannel catalogue;  // <TapeName>.FIL
+  FileChannel header;     // <TapeName>.HED
+  // Closes every open file; the first failure is raised once all were
   // tried.
   void CloseAll();
-
- private:
-  std::array<FileChannel, 3> channels_;
 };
 
 // Deletes a file (the original's KILL); error 53 when it is missing.

@@ -1,6 +1,5 @@
 #include "screen/banner.h"
 
-#include "runtime/run_error.h"
 #include "screen/screen.h"
 
 namespace kestrix {
@@ -15,7 +14,6 @@ constexpr const char* kIndent = "                    ";  // 20 spaces
 }  // namespace
 
 std::string BannerTail() {
-  GroupScope group(kGroupRoutine);
   std::string tail;
   for (int i = 1; i <= 14; ++i) {
     tail += static_cast<char>(kScrambledTail[i - 1] - 2 * i);

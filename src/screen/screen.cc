@@ -206,4 +206,12 @@ std::string Screen::AttributeRuns(int row) const {
   return out;
 }
 
+void ShowAt(Screen& screen, int row, int column, std::string_view text,
+            int colour, int colour_after) {
+  screen.Locate(row, column);
+  screen.SetColour(colour);
+  screen.PrintText(text);
+  screen.SetColour(colour_after);
+}
+
 }  // namespace kestrix

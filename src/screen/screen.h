@@ -15,6 +15,8 @@ class Console;
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
+// Light grey, the colour of text between messages.
+inline constexpr int kPlainColour = 7;
 
 struct Cell {
   unsigned char character = ' ';
@@ -97,6 +99,11 @@ class Screen {
   int top_ = 1;
   int bottom_ = 24;
 };
+
+// Places a message: Locate, SetColour(colour), PrintText with no line end,
+// SetColour(colour_after).
+void ShowAt(Screen& screen, int row, int column, std::string_view text,
+            int colour, int colour_after);
 
 }  // namespace kestrix
 

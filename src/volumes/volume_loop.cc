@@ -13,12 +13,22 @@
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 #include "runtime/whole_number.h"
-#include "screen/messages.h"
 #include "screen/screen.h"
+#include "volumes/message.h"
 #include "volumes/tape_program.h"
 
 namespace kestrix {
 namespace {
+
+// The status line of a volume blinks while the tape program lists it; the
+// outcome follows it from column 25.
+constexpr int kBlinkingColour = 23;
+constexpr int kOutcomeColumn = 25;
+constexpr int kTitleColour = 14;
+constexpr int kOutcomeColour = 11;
+constexpr std::string_view kContinuationText =
+    "This volume is a continuation...skipping ";
+constexpr std::string_view kEndOfTapeText = "End of Tape... ";
 
 // True when the listing holds a line that reports the end of the tape or a
 // continuation volume; false also when it cannot be read.
@@ -89,15 +99,13 @@ class RefreshBetweenBuffers : public FillWatcher {
 
 class VolumeLoop : private ListingObserver {
  public:
-  VolumeLoop(const VolumeSettings& settings,
-             const CatalogueSettings& catalogue, Screen& screen,
-             FileChannels& channels)
+  VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
+             Screen& screen, RunFiles& files)
       : settings_(settings),
-        start_volume_(settings.StartVolume),
+        start_volume_(settings.start_volume),
         screen_(screen),
-        channels_(channels),
-        writer_(MakeCatalogueWriter(catalogue, channels[kCatalogueChannel],
-                                    channels[kHeaderChannel])),
+        files_(files),
+        writer_(MakeCatalogueWriter(catalogue, files.catalogue, files.header)),
         reader_(fields_, *writer_) {}
 
   void Run();
@@ -112,7 +120,7 @@ class VolumeLoop : private ListingObserver {
   // The volume asked for next; 0 once a /V- run is past its first volume.
   std::int16_t start_volume_;
   Screen& screen_;
-  FileChannels& channels_;
+  RunFiles& files_;
   ListingFields fields_;
   std::unique_ptr<CatalogueWriter> writer_;
   ListingReader reader_;
@@ -123,7 +131,7 @@ class VolumeLoop : private ListingObserver {
 void VolumeLoop::Run() {
   SetGroup(kGroupOpenOutputs);
   writer_->OpenOutputs();
-  FileChannel& listing = channels_[kListingChannel];
+  FileChannel& listing = files_.listing;
   RefreshBetweenBuffers refresh(listing, screen_);
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
@@ -135,7 +143,7 @@ void VolumeLoop::Run() {
     switch (reader_.Read(listing, *this)) {
       case ListingEnd::kListingEnded:
         listing.Close();
-        if (settings_.KeepListings == 0) KillFile(volume.listing);
+        if (!settings_.keep_listings) KillFile(volume.listing);
         break;
       case ListingEnd::kContinuation:
         ShowOutcome(volume, kContinuationText, kOutcomeColour);
@@ -156,7 +164,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   CheckInterrupt();
   if (start_volume_ > 0) {
     current_volume_ = start_volume_;
-    if (settings_.Onward == 1) start_volume_ = 0;
+    if (settings_.onward) start_volume_ = 0;
   } else {
     // Past 32767 this is an overflow, never a negative volume number.
     current_volume_ = ToInt16(current_volume_ + 1.0);
@@ -167,7 +175,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kBlinkingColour);
   screen_.PrintText(volume.status);
   screen_.SetColour(kPlainColour);
-  volume.listing = settings_.TapeName + "." + volume.text;
+  volume.listing = settings_.tape_name + "." + volume.text;
   screen_.Present();
   unsigned status;
   {
@@ -198,15 +206,15 @@ void VolumeLoop::TitleSeen(std::string_view title, bool after_volume_line) {
 // The status text again in steady colours, then the outcome after it.
 void VolumeLoop::ShowOutcome(const Volume& volume, std::string_view text,
                              int colour) {
-  ShowAt(screen_, volume.status_row, 1, volume.status, kPlainColour,
-         kPlainColour);
-  ShowAt(screen_, volume.status_row, kOutcomeColumn, text, colour,
-         kPlainColour);
+  ShowMessage(screen_, volume.status_row, 1, volume.status, kPlainColour,
+              kPlainColour);
+  ShowMessage(screen_, volume.status_row, kOutcomeColumn, text, colour,
+              kPlainColour);
 }
 
 void VolumeLoop::EndRun(const Volume& volume) {
   screen_.Tone(1000, 2);
-  channels_[kListingChannel].Close();
+  files_.listing.Close();
   writer_->CloseOutputs();
   if (start_volume_ == 0) KillFile(volume.listing);
 }
@@ -215,8 +223,8 @@ void VolumeLoop::EndRun(const Volume& volume) {
 
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                FileChannels& channels) {
-  VolumeLoop(settings, catalogue, screen, channels).Run();
+                RunFiles& files) {
+  VolumeLoop(settings, catalogue, screen, files).Run();
 }
 
 }  // namespace kestrix

@@ -11,28 +11,23 @@ namespace kestrix {
 
 struct CatalogueSettings;
 class Screen;
-class FileChannels;
-
-// Channel 1 is the current listing, 2 the catalogue file, 3 the header file.
-inline constexpr int kListingChannel = 1;
-inline constexpr int kCatalogueChannel = 2;
-inline constexpr int kHeaderChannel = 3;
+struct RunFiles;
 
 // Which volumes to ask for, and what becomes of their listings.
 struct VolumeSettings {
-  std::string TapeName;  // the listings are <TapeName>.<n>
+  std::string tape_name;  // the listings are <TapeName>.<n>
   // 0: from volume 1 to the end of the tape; n: volume n alone, or with
-  // Onward from n to the end.
-  std::int16_t StartVolume = 0;
-  int Onward = 0;
-  int KeepListings = 0;
+  // onward from n to the end.
+  std::int16_t start_volume = 0;
+  bool onward = false;
+  bool keep_listings = false;
 };
 
 // Returns once the run has ended normally and its files are closed; every
 // failure is raised.
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                FileChannels& channels);
+                RunFiles& files);
 
 }  // namespace kestrix
 

@@ -64,24 +64,24 @@ TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {
   TakeVolumeFields(lines[0], fields);
   TakeCreatedFields(lines[1], fields);
   TakeTitle(lines[2], fields);
-  EXPECT_EQ(fields.VolNumber, "1");
-  EXPECT_EQ(fields.VolInfo, "Weekly set");
-  EXPECT_EQ(fields.VolDigits, "1234");
-  EXPECT_EQ(fields.CreatedDate, "03-10-93  ");
-  EXPECT_EQ(fields.CreatedTime, "06:00");
-  EXPECT_EQ(fields.CreatedAmPm, "PM");
-  EXPECT_EQ(fields.CreatedInfo, "CMS 2.0");
-  EXPECT_EQ(fields.VolumeTitle, "Accounts");
+  EXPECT_EQ(fields.vol_number, "1");
+  EXPECT_EQ(fields.vol_info, "Weekly set");
+  EXPECT_EQ(fields.vol_digits, "1234");
+  EXPECT_EQ(fields.created_date, "03-10-93  ");
+  EXPECT_EQ(fields.created_time, "06:00");
+  EXPECT_EQ(fields.created_am_pm, "PM");
+  EXPECT_EQ(fields.created_info, "CMS 2.0");
+  EXPECT_EQ(fields.volume_title, "Accounts");
 
   EXPECT_EQ(lines[4], "COMMAND.COM         47,845  03-10-93    06:00 AM \\");
   EXPECT_EQ(lines[5], "UTIL               <DIR>    03-11-93    07:15 PM \\DOS");
   FileFields big = TakeFileFields(lines[6]);
-  EXPECT_EQ(big.FileName, "BIG.DAT");
-  EXPECT_EQ(FileSize(big.SizeColumn), 1234567890123);
-  EXPECT_EQ(big.FileDate, "12-31-99  ");
-  EXPECT_EQ(big.FileTime, "11:59");
-  EXPECT_EQ(big.FileAmPm, "PM");
-  EXPECT_EQ(big.FileDir, "\\DOS\\UTIL");
+  EXPECT_EQ(big.file_name, "BIG.DAT");
+  EXPECT_EQ(FileSize(big.size_column), 1234567890123);
+  EXPECT_EQ(big.file_date, "12-31-99  ");
+  EXPECT_EQ(big.file_time, "11:59");
+  EXPECT_EQ(big.file_am_pm, "PM");
+  EXPECT_EQ(big.file_dir, "\\DOS\\UTIL");
 }
 
 TEST(TapeStandInTest, EndOfTapeContinuationAndSubdirectories) {
@@ -413,9 +413,9 @@ TEST(TapeStandInTest, BackupOfADirectoryTree) {
     LineKind kind = ClassifyLine(line);
     if (kind == LineKind::kFile) {
       FileFields file = TakeFileFields(line);
-      kinds.push_back(std::string(file.FileDir) + " " +
-                      std::string(file.FileName) + " " +
-                      std::to_string(FileSize(file.SizeColumn)));
+      kinds.push_back(std::string(file.file_dir) + " " +
+                      std::string(file.file_name) + " " +
+                      std::to_string(FileSize(file.size_column)));
     } else if (kind == LineKind::kTitle) {
       kinds.push_back(line);
     }
@@ -433,8 +433,8 @@ std::map<std::uint64_t, std::string> FilesBySize(const std::string& listing) {
   for (const std::string& line : ListingLines(listing)) {
     if (ClassifyLine(line) != LineKind::kFile) continue;
     FileFields file = TakeFileFields(line);
-    files[static_cast<std::uint64_t>(FileSize(file.SizeColumn))] =
-        std::string(file.FileDir) + " " + std::string(file.FileName);
+    files[static_cast<std::uint64_t>(FileSize(file.size_column))] =
+        std::string(file.file_dir) + " " + std::string(file.file_name);
   }
   return files;
 }

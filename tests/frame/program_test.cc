@@ -26,6 +26,7 @@ const std::string kBannerTop =
 struct ProgramCase {
   const char* tail;
   int status;
+  std::string error_line;
   std::string row7;
   std::string row8;
   std::vector<std::string> events;
@@ -36,27 +37,40 @@ TEST(ProgramTest, RunsThatEndAtStartUp) {
   ProgramCase cases[] = {
       {"",
        2,
+       "kestrix: usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] "
+       "[/C]\n",
        std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
        "",
        {"bell", "close"}},
       {"     ",
        2,
+       "kestrix: usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] [/V[-]<n>] "
+       "[/C]\n",
        std::string(16, ' ') + " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3",
        "",
        {"bell", "close"}},
       {"/m tape",
        2,
+       "kestrix: the first parameter must be the tape name (see kestrix "
+       "--help)\n",
        std::string(19, ' ') + " First parameter must be Tape Name",
        "",
        {"bell", "close"}},
-      {"t /v99999", 1, "", "Error # 6  Occurred at line  0", {"bell", "close"}},
+      {"t /v99999",
+       1,
+       "kestrix: T: error 6 (Overflow) at line 0\n",
+       "",
+       "Error # 6  Occurred at line  0",
+       {"bell", "close"}},
       {"a.b /m",
        1,
+       "kestrix: A.B: error 64 (Bad file name) at line 100\n",
        std::string(19, ' ') + " Illegal Output Filename!",
        "",
        {"bell", "wait 36", "close"}},
       {"a*b",
        1,
+       "kestrix: A*B: error 64 (Bad file name) at line 100\n",
        std::string(19, ' ') + " Illegal Output Filename!",
        "",
        {"bell", "wait 36", "close"}},
@@ -64,7 +78,9 @@ TEST(ProgramTest, RunsThatEndAtStartUp) {
   for (const ProgramCase& c : cases) {
     ScratchDir scratch;
     RecordingConsole console;
-    EXPECT_EQ(RunProgram(c.tail, console), c.status) << c.tail;
+    Outcome outcome = RunProgram(c.tail, console);
+    EXPECT_EQ(outcome.status, c.status) << c.tail;
+    EXPECT_EQ(outcome.error_line, c.error_line) << c.tail;
     std::vector<std::string> rows = Rows(console.final_screen);
     ASSERT_EQ(rows.size(), 25u) << c.tail;
     EXPECT_EQ(rows[0], kBannerTop) << c.tail;
@@ -99,7 +115,9 @@ TEST(ProgramTest, FailureToShowTheFinalScreenIs255) {
   ScratchDir scratch;
   RecordingConsole console;
   console.close_succeeds = false;
-  EXPECT_EQ(RunProgram("", console), 255);
+  Outcome outcome = RunProgram("", console);
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(outcome.error_line, "kestrix: could not write the final screen\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "run_error_matchers.h"
 
@@ -35,17 +36,13 @@ TEST(RunSettingsTest, PrepareTail) {
 }
 
 TEST(RunSettingsTest, ParseArgsKeepsEmptyTokensAndSixPlaces) {
-  std::array<std::string, kMaxTokens + 1> tokens;
+  using Tokens = std::vector<std::string>;
   std::string text = "TAPE  /M";
-  EXPECT_EQ(ParseArgs(text, 6, tokens), 3);
+  EXPECT_EQ(ParseArgs(text, 6), (Tokens{"TAPE", "", "/M"}));
   EXPECT_EQ(text, "TAPE  /M ");
-  EXPECT_EQ(tokens[1], "TAPE");
-  EXPECT_EQ(tokens[2], "");
-  EXPECT_EQ(tokens[3], "/M");
 
   text = "T /K /K /K /K /K /M ";
-  EXPECT_EQ(ParseArgs(text, 6, tokens), 6);
-  EXPECT_EQ(tokens[6], "/K");
+  EXPECT_EQ(ParseArgs(text, 6), (Tokens{"T", "/K", "/K", "/K", "/K", "/K"}));
 }
 
 struct SettingsCase {
@@ -54,8 +51,10 @@ struct SettingsCase {
   const char* tape_arg;
   const char* tape_name;
   const char* quote;
-  int merge, split, keep, start, onward;
-  int csv = 0;
+  bool merge, split, keep;
+  int start;
+  bool onward;
+  bool csv = false;
 };
 
 TEST(RunSettingsTest, SwitchesBecomeSettings) {
@@ -95,15 +94,15 @@ TEST(RunSettingsTest, SwitchesBecomeSettings) {
   for (const SettingsCase& c : cases) {
     RunSettings settings;
     EXPECT_EQ(ReadSettings(c.tail, settings), c.verdict) << c.tail;
-    EXPECT_EQ(settings.TapeArg, c.tape_arg) << c.tail;
-    EXPECT_EQ(settings.TapeName, c.tape_name) << c.tail;
-    EXPECT_EQ(settings.QuoteChar, c.quote) << c.tail;
-    EXPECT_EQ(settings.Merge, c.merge) << c.tail;
-    EXPECT_EQ(settings.SplitName, c.split) << c.tail;
-    EXPECT_EQ(settings.KeepListings, c.keep) << c.tail;
-    EXPECT_EQ(settings.StartVolume, c.start) << c.tail;
-    EXPECT_EQ(settings.Onward, c.onward) << c.tail;
-    EXPECT_EQ(settings.Csv, c.csv) << c.tail;
+    EXPECT_EQ(settings.tape_arg, c.tape_arg) << c.tail;
+    EXPECT_EQ(settings.tape_name, c.tape_name) << c.tail;
+    EXPECT_EQ(settings.quote_char, c.quote) << c.tail;
+    EXPECT_EQ(settings.merge, c.merge) << c.tail;
+    EXPECT_EQ(settings.split_name, c.split) << c.tail;
+    EXPECT_EQ(settings.keep_listings, c.keep) << c.tail;
+    EXPECT_EQ(settings.start_volume, c.start) << c.tail;
+    EXPECT_EQ(settings.onward, c.onward) << c.tail;
+    EXPECT_EQ(settings.csv, c.csv) << c.tail;
   }
 }
 

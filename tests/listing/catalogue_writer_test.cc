@@ -17,25 +17,25 @@ namespace {
 
 ListingFields VolumeOne() {
   ListingFields fields;
-  fields.VolNumber = "1";
-  fields.VolInfo = "Weekly";
-  fields.VolDigits = "12345678";
-  fields.CreatedDate = "03-10-93  ";
-  fields.CreatedTime = "06:00";
-  fields.CreatedAmPm = "AM";
-  fields.CreatedInfo = "CMS";
-  fields.VolumeTitle = "Accounts";
+  fields.vol_number = "1";
+  fields.vol_info = "Weekly";
+  fields.vol_digits = "12345678";
+  fields.created_date = "03-10-93  ";
+  fields.created_time = "06:00";
+  fields.created_am_pm = "AM";
+  fields.created_info = "CMS";
+  fields.volume_title = "Accounts";
   return fields;
 }
 
 FileFields Command(std::string_view name = "COMMAND.COM") {
   FileFields file;
-  file.FileName = name;
-  file.SizeColumn = "          925";
-  file.FileDate = "03-10-93  ";
-  file.FileTime = "06:00";
-  file.FileAmPm = "AM";
-  file.FileDir = "\\DOS";
+  file.file_name = name;
+  file.size_column = "          925";
+  file.file_date = "03-10-93  ";
+  file.file_time = "06:00";
+  file.file_am_pm = "AM";
+  file.file_dir = "\\DOS";
   return file;
 }
 
@@ -57,7 +57,7 @@ TEST(CatalogueWriterTest, RecordLayouts) {
   struct Case {
     const char* what;
     const char* quote;
-    int merge, split;
+    bool merge, split;
     const char* name;
     std::string first, second, header;
   } cases[] = {
@@ -108,15 +108,15 @@ TEST(CatalogueWriterTest, RecordLayouts) {
   };
   for (const Case& c : cases) {
     CatalogueSettings settings;
-    settings.TapeArg = "TAPE1";
-    settings.TapeName = "TAPE1";
-    settings.QuoteChar = c.quote;
-    settings.Merge = c.merge;
-    settings.SplitName = c.split;
+    settings.tape_arg = "TAPE1";
+    settings.tape_name = "TAPE1";
+    settings.quote_char = c.quote;
+    settings.merge = c.merge;
+    settings.split_name = c.split;
     WrittenFiles run = Write(settings, c.name);
     EXPECT_EQ(run.fil, c.first + "\r\n" + c.second + "\r\n") << c.what;
-    EXPECT_EQ(run.hed_exists, c.merge == 0) << c.what;
-    if (c.merge == 0) {
+    EXPECT_EQ(run.hed_exists, !c.merge) << c.what;
+    if (!c.merge) {
       EXPECT_EQ(run.hed, c.header + "\r\n") << c.what;
     }
   }
@@ -125,15 +125,15 @@ TEST(CatalogueWriterTest, RecordLayouts) {
 TEST(CatalogueWriterTest, TapeArgIsWrittenInFullAndFilesUseTapeName) {
   ScratchDir scratch;
   CatalogueSettings settings;
-  settings.TapeArg = "LONGTAPENAME";
-  settings.TapeName = "LONGTAPE";
+  settings.tape_arg = "LONGTAPENAME";
+  settings.tape_name = "LONGTAPE";
   FileChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);
   writer->OpenOutputs();
   ListingFields fields = VolumeOne();
   FileFields big = Command();
-  big.SizeColumn = "3,000,000,000";
+  big.size_column = "3,000,000,000";
   writer->OnFileLine(fields, big);
   writer->CloseOutputs();
   EXPECT_EQ(scratch.Files(),
@@ -148,8 +148,8 @@ TEST(CatalogueWriterTest, MergeLeavesAnExistingHeaderFileAlone) {
   ScratchDir scratch;
   WriteFile("T.HED", "earlier run\r\n");
   CatalogueSettings settings;
-  settings.TapeArg = settings.TapeName = "T";
-  settings.Merge = 1;
+  settings.tape_arg = settings.tape_name = "T";
+  settings.merge = true;
   FileChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);
@@ -165,7 +165,7 @@ TEST(CatalogueWriterTest, HeaderFileFailureLeavesAnEmptyCatalogue) {
   ScratchDir scratch;
   std::filesystem::create_directory("T.HED");
   CatalogueSettings settings;
-  settings.TapeArg = settings.TapeName = "T";
+  settings.tape_arg = settings.tape_name = "T";
   FileChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);

@@ -39,14 +39,14 @@ std::string Lines(std::initializer_list<std::string> lines) {
 // characters (code page 437), created in the afternoon.
 ListingFields VolumeOne() {
   ListingFields fields;
-  fields.VolNumber = "1";
-  fields.VolInfo = "Weekly, \"full\"";
-  fields.VolDigits = "12345678";
-  fields.CreatedDate = "03-10-93  ";
-  fields.CreatedTime = "06:00";
-  fields.CreatedAmPm = "PM";
-  fields.CreatedInfo = "CMS 2.0";
-  fields.VolumeTitle = "Caf\x82, \"R\x93le\" \xC9\xCD\xBB it's";
+  fields.vol_number = "1";
+  fields.vol_info = "Weekly, \"full\"";
+  fields.vol_digits = "12345678";
+  fields.created_date = "03-10-93  ";
+  fields.created_time = "06:00";
+  fields.created_am_pm = "PM";
+  fields.created_info = "CMS 2.0";
+  fields.volume_title = "Caf\x82, \"R\x93le\" \xC9\xCD\xBB it's";
   return fields;
 }
 
@@ -54,11 +54,11 @@ ListingFields VolumeOne() {
 // midnight.
 ListingFields VolumeTwo() {
   ListingFields fields;
-  fields.VolNumber = "2";
-  fields.VolInfo = "\xB3 box \xB3";
-  fields.CreatedDate = "13-45-93  ";
-  fields.CreatedTime = "12:00";
-  fields.CreatedAmPm = "AM";
+  fields.vol_number = "2";
+  fields.vol_info = "\xB3 box \xB3";
+  fields.created_date = "13-45-93  ";
+  fields.created_time = "12:00";
+  fields.created_am_pm = "AM";
   return fields;
 }
 
@@ -66,12 +66,12 @@ FileFields File(std::string_view name, std::string_view dir,
                 std::string_view size, std::string_view date,
                 std::string_view time, std::string_view am_pm) {
   FileFields file;
-  file.FileName = name;
-  file.SizeColumn = size;
-  file.FileDate = date;
-  file.FileTime = time;
-  file.FileAmPm = am_pm;
-  file.FileDir = dir;
+  file.file_name = name;
+  file.size_column = size;
+  file.file_date = date;
+  file.file_time = time;
+  file.file_am_pm = am_pm;
+  file.file_dir = dir;
   return file;
 }
 
@@ -112,7 +112,7 @@ TEST(CsvRecordsTest, RecordLayouts) {
   struct Case {
     const char* what;
     const char* quote;
-    int merge, split;
+    bool merge, split;
     std::string fil;
   } cases[] = {
       {"plain", "", 0, 0,
@@ -154,11 +154,11 @@ TEST(CsvRecordsTest, RecordLayouts) {
                   R"(,"\DOCS","README","","02-30-93","01:05",925)"})},
   };
   for (const Case& c : cases) {
-    CatalogueSettings settings{"T1", "T1", c.quote, c.merge, c.split, 1};
+    CatalogueSettings settings{"T1", "T1", c.quote, c.merge, c.split, true};
     WrittenFiles written = WriteTape(settings);
     EXPECT_EQ(written.fil, c.fil) << c.what;
-    EXPECT_EQ(written.hed_exists, c.merge == 0) << c.what;
-    if (c.merge == 0) {
+    EXPECT_EQ(written.hed_exists, !c.merge) << c.what;
+    if (!c.merge) {
       EXPECT_EQ(written.hed, kHeaderFile) << c.what;
     }
   }
@@ -167,8 +167,8 @@ TEST(CsvRecordsTest, RecordLayouts) {
 TEST(CsvRecordsTest, EmptyFilesHaveTheirHeaderRows) {
   ScratchDir scratch;
   CatalogueSettings settings;
-  settings.TapeName = "T";
-  settings.Csv = 1;
+  settings.tape_name = "T";
+  settings.csv = true;
   FileChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);

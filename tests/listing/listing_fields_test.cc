@@ -93,36 +93,36 @@ TEST(ListingFieldsTest, VolumeCreatedAndTitleFields) {
     ListingFields fields;
     ASSERT_EQ(ClassifyLine(c.line), LineKind::kVolume) << c.what;
     TakeVolumeFields(c.line, fields);
-    EXPECT_EQ(fields.VolNumber, c.expected.VolNumber) << c.what;
-    EXPECT_EQ(fields.VolInfo, c.expected.VolInfo) << c.what;
-    EXPECT_EQ(fields.VolDigits, c.expected.VolDigits) << c.what;
+    EXPECT_EQ(fields.vol_number, c.expected.vol_number) << c.what;
+    EXPECT_EQ(fields.vol_info, c.expected.vol_info) << c.what;
+    EXPECT_EQ(fields.vol_digits, c.expected.vol_digits) << c.what;
   }
 
   ListingFields fields;
   TakeCreatedFields(At({{1, "Created on 03-10-93  at  06:00 AM  by"},
                         {42, "CMS Backup 2.0 and more"}}),
                     fields);
-  EXPECT_EQ(fields.CreatedDate, "03-10-93  ");
-  EXPECT_EQ(fields.CreatedTime, "06:00");
-  EXPECT_EQ(fields.CreatedAmPm, "AM");
-  EXPECT_EQ(fields.CreatedInfo, "CMS Backup 2");
+  EXPECT_EQ(fields.created_date, "03-10-93  ");
+  EXPECT_EQ(fields.created_time, "06:00");
+  EXPECT_EQ(fields.created_am_pm, "AM");
+  EXPECT_EQ(fields.created_info, "CMS Backup 2");
   // The 12 columns end in a space, with more text after them.
   TakeCreatedFields(At({{1, "Created on 03-10-93  at  06:00 AM  by"},
                         {42, "CMS Backup1 and more"}}),
                     fields);
-  EXPECT_EQ(fields.CreatedInfo, "CMS Backup1");
+  EXPECT_EQ(fields.created_info, "CMS Backup1");
   TakeCreatedFields("Created on 3-1-93", fields);
-  EXPECT_EQ(fields.CreatedDate, "3-1-93");
-  EXPECT_EQ(fields.CreatedTime, "");
-  EXPECT_EQ(fields.CreatedAmPm, "");
-  EXPECT_EQ(fields.CreatedInfo, "");
+  EXPECT_EQ(fields.created_date, "3-1-93");
+  EXPECT_EQ(fields.created_time, "");
+  EXPECT_EQ(fields.created_am_pm, "");
+  EXPECT_EQ(fields.created_info, "");
 
   TakeTitle("Volume title: Weekly", fields);
-  EXPECT_EQ(fields.VolumeTitle, "Weekly");
+  EXPECT_EQ(fields.volume_title, "Weekly");
   TakeTitle("Volume title:    spaced out", fields);
-  EXPECT_EQ(fields.VolumeTitle, "spaced out");
+  EXPECT_EQ(fields.volume_title, "spaced out");
   // Taking one kind of line leaves the other fields alone.
-  EXPECT_EQ(fields.CreatedDate, "3-1-93");
+  EXPECT_EQ(fields.created_date, "3-1-93");
 }
 
 TEST(ListingFieldsTest, FileFields) {
@@ -162,12 +162,12 @@ TEST(ListingFieldsTest, FileFields) {
   };
   for (const Case& c : cases) {
     FileFields fields = TakeFileFields(c.line);
-    EXPECT_EQ(fields.FileName, c.name) << c.what;
-    EXPECT_EQ(FileSize(fields.SizeColumn), c.size) << c.what;
-    EXPECT_EQ(fields.FileDate, c.date) << c.what;
-    EXPECT_EQ(fields.FileTime, c.time) << c.what;
-    EXPECT_EQ(fields.FileAmPm, c.am_pm) << c.what;
-    EXPECT_EQ(fields.FileDir, c.dir) << c.what;
+    EXPECT_EQ(fields.file_name, c.name) << c.what;
+    EXPECT_EQ(FileSize(fields.size_column), c.size) << c.what;
+    EXPECT_EQ(fields.file_date, c.date) << c.what;
+    EXPECT_EQ(fields.file_time, c.time) << c.what;
+    EXPECT_EQ(fields.file_am_pm, c.am_pm) << c.what;
+    EXPECT_EQ(fields.file_dir, c.dir) << c.what;
   }
 }
 

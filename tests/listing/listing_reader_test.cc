@@ -51,11 +51,12 @@ struct Read {
 
 // The listings read one after another by one reader, as the volumes of a
 // run are, without a quote character.
-Read ReadListings(const std::vector<std::string>& listings, int merge = 0) {
+Read ReadListings(const std::vector<std::string>& listings,
+                  bool merge = false) {
   ScratchDir scratch;
   CatalogueSettings settings;
-  settings.TapeArg = settings.TapeName = "T";
-  settings.Merge = merge;
+  settings.tape_arg = settings.tape_name = "T";
+  settings.merge = merge;
   FileChannel listing, catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
@@ -73,7 +74,7 @@ Read ReadListings(const std::vector<std::string>& listings, int merge = 0) {
   }
   writer->CloseOutputs();
   return {end, reports.said, ReadFile("T.FIL"),
-          merge == 0 ? ReadFile("T.HED") : ""};
+          !merge ? ReadFile("T.HED") : ""};
 }
 
 std::string Record(int volume, const std::string& name,
@@ -220,7 +221,7 @@ TEST(ListingReaderTest, LineEndSplitByTheInputBuffer) {
 TEST(ListingReaderTest, NewChannelAtTheSameAddressIsReadAfresh) {
   ScratchDir scratch;
   CatalogueSettings settings;
-  settings.TapeArg = settings.TapeName = "T";
+  settings.tape_arg = settings.tape_name = "T";
   FileChannel catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);

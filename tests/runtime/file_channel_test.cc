@@ -91,16 +91,16 @@ TEST(FileChannelTest, FailuresHaveTheirNumbers) {
   }
 }
 
-TEST(FileChannelTest, CloseAllClosesEveryChannel) {
+TEST(FileChannelTest, CloseAllClosesEveryFile) {
   ScratchDir scratch;
-  FileChannels channels;
-  channels[2].OpenOutput("T.FIL");
-  channels[3].OpenOutput("T.HED");
-  channels[2].Write("fil");
-  channels[3].Write("hed");
-  channels.CloseAll();
-  EXPECT_FALSE(channels[2].IsOpen());
-  EXPECT_FALSE(channels[3].IsOpen());
+  RunFiles files;
+  files.catalogue.OpenOutput("T.FIL");
+  files.header.OpenOutput("T.HED");
+  files.catalogue.Write("fil");
+  files.header.Write("hed");
+  files.CloseAll();
+  EXPECT_FALSE(files.catalogue.IsOpen());
+  EXPECT_FALSE(files.header.IsOpen());
   EXPECT_EQ(ReadFile("T.FIL"), "fil");
   EXPECT_EQ(ReadFile("T.HED"), "hed");
 }
@@ -123,25 +123,24 @@ int UnderFileSizeLimit(rlim_t limit, const std::function<bool()>& body) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// A failure on one channel does not keep the others from being written
-// out: the first failure is raised once every channel was closed.
-TEST(FileChannelTest, CloseAllGoesOnPastAFailingChannel) {
+// A failure on one file does not keep the others from being written
+// out: the first failure is raised once every file was closed.
+TEST(FileChannelTest, CloseAllGoesOnPastAFailingFile) {
   ScratchDir scratch;
-  EXPECT_EQ(UnderFileSizeLimit(3,
-                               [] {
-                                 FileChannels channels;
-                                 channels[1].OpenOutput("T.1");
-                                 channels[2].OpenOutput("T.FIL");
-                                 channels[3].OpenOutput("T.HED");
-                                 channels[1].Write("lost\r\n");
-                                 channels[2].Write("fil");
-                                 channels[3].Write("hed");
-                                 int error = ErrorRaisedBy(
-                                     [&] { channels.CloseAll(); });
-                                 return error == 61 && !channels[1].IsOpen() &&
-                                        !channels[2].IsOpen() &&
-                                        !channels[3].IsOpen();
-                               }),
+  EXPECT_EQ(UnderFileSizeLimit(
+                3,
+                [] {
+                  RunFiles files;
+                  files.listing.OpenOutput("T.1");
+                  files.catalogue.OpenOutput("T.FIL");
+                  files.header.OpenOutput("T.HED");
+                  files.listing.Write("lost\r\n");
+                  files.catalogue.Write("fil");
+                  files.header.Write("hed");
+                  int error = ErrorRaisedBy([&] { files.CloseAll(); });
+                  return error == 61 && !files.listing.IsOpen() &&
+                         !files.catalogue.IsOpen() && !files.header.IsOpen();
+                }),
             0);
   EXPECT_EQ(ReadFile("T.1"), "");
   EXPECT_EQ(ReadFile("T.FIL"), "fil");

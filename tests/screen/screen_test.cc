@@ -9,7 +9,6 @@
 #include "recording_console.h"
 #include "run_error_matchers.h"
 #include "screen/banner.h"
-#include "screen/messages.h"
 
 namespace kestrix {
 namespace {
@@ -193,16 +192,6 @@ TEST_F(ScreenTest, OutOfRangeIsIllegalFunctionCallAndChangesNothing) {
     EXPECT_EQ(screen_.Column(), 5) << c.what;
   }
   EXPECT_EQ(ErrorRaisedBy([&] { screen_.Locate(25, 80); }), 0);
-}
-
-TEST_F(ScreenTest, ShowAtFailuresBelongToTheRoutineGroup) {
-  StartLikeTheProgram();
-  SetGroup(300);
-  RunError error = RunErrorOf([&] { ShowAt(screen_, 3, 1, "x", 7, 7); });
-  EXPECT_EQ(error.number, 5);
-  EXPECT_EQ(error.group, 16000);
-  EXPECT_EQ(CurrentGroup(), 300);
-  SetGroup(0);
 }
 
 TEST_F(ScreenTest, WaitOfTwoSecondsIs36Ticks) {

@@ -1,0 +1,23 @@
+// A message the program shows on the screen, placed in the statement group
+// of its routines.
+#ifndef KESTRIX_VOLUMES_MESSAGE_H_
+#define KESTRIX_VOLUMES_MESSAGE_H_
+
+#include <string_view>
+
+#include "runtime/run_error.h"
+#include "screen/screen.h"
+
+namespace kestrix {
+
+// ShowAt, with a failure while placing the message (a row outside the text
+// window) reported at line 16000, whatever step showed it.
+inline void ShowMessage(Screen& screen, int row, int column,
+                        std::string_view text, int colour, int colour_after) {
+  GroupScope group(kGroupRoutine);
+  ShowAt(screen, row, column, text, colour, colour_after);
+}
+
+}  // namespace kestrix
+
+#endif  // KESTRIX_VOLUMES_MESSAGE_H_
