@@ -49,7 +49,7 @@ std::string PrepareTail(std::string_view tail);
 int ParseArgs(std::string& text, int max_tokens,
               std::array<std::string, kMaxTokens + 1>& tokens);
 
-enum class TailVerdict { kRun, kUsage, kBadTapeName };
+enum class TailVerdict { kRun, kBadTapeName };
 
 // Fills the settings from a prepared, non-empty tail. A "/" in the tape
 // name stops at once; a /V number above 32767 is error 6.

@@ -212,7 +212,7 @@ std::string_view CsvRecords::FileRecord(const ListingFields& volume,
   r += ',';
   AppendCsvTime(r, file.FileTime, file.FileAmPm);
   r += ',';
-  r += DecimalText(FileSize(file.SizeColumn));
+  r += std::to_string(FileSize(file.SizeColumn));
   r += kRecordEnd;
   return r;
 }

@@ -1,8 +1,7 @@
 #include "runtime/directory_case.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
-
+#include "runtime/file_system.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -16,11 +15,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (FoldCase(a[i]) != FoldCase(b[i])) return false;
   }
   return true;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The entry of directory `parent` ("" for the current one, else ending in

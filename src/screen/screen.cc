@@ -53,7 +53,7 @@ void Screen::PrintLine(std::string_view text) {
 
 void Screen::PrintNumber(std::int64_t n) {
   std::string piece = n < 0 ? "-" : " ";
-  piece += DecimalText(n < 0 ? -n : n);
+  piece += std::to_string(n < 0 ? -n : n);
   piece += ' ';
   PrintText(piece);
 }

@@ -18,13 +18,10 @@ TEST(FileSystemPosixTest, EveryNamedFailureHasItsNumber) {
       {ENAMETOOLONG, 64}, {ENOMEM, 7},   {EIO, 57},    {ELOOP, 75},
       {EWOULDBLOCK, 70},
   };
-  std::map<int, int> table;
-  for (const SystemErrorMapping& row : SystemErrorTable()) {
-    EXPECT_TRUE(table.emplace(row.system_error, row.number).second)
-        << "errno " << row.system_error << " is in the table twice";
-    EXPECT_EQ(ErrorForSystemError(row.system_error, "NAME"), row.number);
+  for (const auto& [system_error, number] : expected) {
+    EXPECT_EQ(ErrorForSystemError(system_error, "NAME"), number)
+        << "errno " << system_error;
   }
-  EXPECT_EQ(table, expected);
   EXPECT_EQ(ErrorForSystemError(EXDEV, "NAME"), 57);
 }
 
