@@ -1,6 +1,8 @@
 #include "runtime/directory_case.h"
 
 #include <dirent.h>
+
+#include <memory>
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 
@@ -22,18 +24,20 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 std::string FindDirectory(const std::string& parent, std::string_view part) {
   std::string exact = parent + std::string(part);
   if (IsDirectory(exact)) return std::string(part);
-  DIR* directory = opendir(parent.empty() ? "." : parent.c_str());
+  // Closed whichever way this returns, a copy that runs out of memory too.
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(
+      opendir(parent.empty() ? "." : parent.c_str()), closedir);
   if (directory == nullptr) return {};
   std::string found;
   int matches = 0;
-  while (dirent* entry = readdir(directory)) {
+  while (dirent* entry = readdir(directory.get())) {
     std::string_view entry_name = entry->d_name;
     if (!EqualIgnoringCase(entry_name, part)) continue;
     if (!IsDirectory(parent + std::string(entry_name))) continue;
     found = entry_name;
     ++matches;
   }
-  closedir(directory);
+  directory.reset();
   if (matches > 1) Raise(kPathNotFound, 0, exact);
   return found;
 }
