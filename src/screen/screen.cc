@@ -114,8 +114,7 @@ void Screen::Tone(int frequency, int ticks) {
 
 void Screen::Wait(int seconds) {
   Present();
-  int ticks = 18 * seconds + static_cast<int>(std::nearbyint(seconds / 5.0));
-  console_.Wait(ticks);
+  console_.Wait(TicksIn(seconds));
 }
 
 void Screen::Present() { console_.Present(*this); }
