@@ -316,8 +316,8 @@ class TerminalConsole : public Console {
 };
 
 // The final screen as 25 lines of text, in ASCII for a terminal whose
-// character set is not UTF-8. `rings` for a terminal on standard output: the bell and the tone still
-// reach it as the bell character.
+// character set is not UTF-8. `rings` for a terminal on standard output: the
+// bell and the tone still reach it as the bell character.
 class TranscriptConsole : public Console {
  public:
   TranscriptConsole(bool ascii, bool rings) : ascii_(ascii), rings_(rings) {}
@@ -334,8 +334,8 @@ class TranscriptConsole : public Console {
   void Overwritten() override {}
   void StopWithProgram() override { StopWithTheTapeProgram(); }
   bool Close(const Screen& screen) override {
-    std::string text = TranscriptText(
-        screen, ascii_ ? Glyphs::kAscii : Glyphs::kUtf8, "\n");
+    std::string text =
+        TranscriptText(screen, ascii_ ? Glyphs::kAscii : Glyphs::kUtf8, "\n");
     return WriteAll(STDOUT_FILENO, text) != Written::kFailed;
   }
 

@@ -165,8 +165,7 @@ TEST_F(ScreenTest, SmallestNumberIsPrintedAsItsDigitsWithTheMinusSign) {
   screen_.PrintNumber(std::numeric_limits<std::int64_t>::min());
   screen_.PrintNumber(std::numeric_limits<std::int64_t>::max());
   screen_.PrintText("]");
-  EXPECT_EQ(Rows(screen_)[6],
-            "[-9223372036854775808  9223372036854775807 ]");
+  EXPECT_EQ(Rows(screen_)[6], "[-9223372036854775808  9223372036854775807 ]");
 }
 
 TEST_F(ScreenTest, BlinkingForegroundKeepsTheBackground) {
