@@ -13,6 +13,7 @@
 #include <io.h>
 #endif
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,9 @@ int main(int argc, char** argv) {
   if (arguments.size() < 2) return Usage();
   const char* image = std::getenv("TAPE");
   std::string command = arguments[0];
-  for (char& c : command) c = static_cast<char>(std::tolower(c));
+  for (char& c : command) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
 
   if (command == "search") {
     tape::ListingRequest request;

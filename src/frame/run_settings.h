@@ -47,7 +47,7 @@ std::string PrepareTail(std::string_view tail);
 // to the text when it does not already end in one.
 std::vector<std::string> ParseArgs(std::string& text, std::size_t max_tokens);
 
-enum class TailVerdict { kRun, kUsage, kBadTapeName };
+enum class TailVerdict { kRun, kBadTapeName };
 
 // Fills the settings from a prepared, non-empty tail. A "/" in the tape
 // name stops at once; a /V number above 32767 is error 6.

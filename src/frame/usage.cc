@@ -1,5 +1,6 @@
 #include "frame/usage.h"
 
+#include "frame/version.h"
 #include "runtime/locale_text.h"
 
 namespace kestrix {
@@ -21,9 +22,13 @@ constexpr std::string_view kHelp =
     "  --help     show this text (also -h, -?, /?)\n"
     "  --version  show the version\n";
 
-constexpr std::string_view kVersion =
-    "kestrix " KESTRIX_VERSION "\n"
-    "Catalogues a Colorado Tape Backup tape into delimited files.\n";
+std::string_view VersionText() {
+  static const std::string text =
+      "kestrix " + std::string(kKestrixVersion) +
+      "\n"
+      "Catalogues a Colorado Tape Backup tape into delimited files.\n";
+  return text;
+}
 
 // The widest line for standard error: it goes on the row below the final
 // screen, and one of 80 would wrap and scroll the screen up.
@@ -37,7 +42,7 @@ std::string_view AnswerWithoutRunning(
   for (std::string_view help : {"--help", "-h", "-H", "-?", "/?"}) {
     if (arguments[0] == help) return kHelp;
   }
-  if (arguments[0] == "--version") return kVersion;
+  if (arguments[0] == "--version") return VersionText();
   return {};
 }
 

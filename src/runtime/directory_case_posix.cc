@@ -1,8 +1,9 @@
 #include "runtime/directory_case.h"
 
 #include <dirent.h>
-#include <sys/stat.h>
 
+#include <memory>
+#include "runtime/file_system.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -18,28 +19,25 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 // The entry of directory `parent` ("" for the current one, else ending in
 // "/") to use for `part`; empty when none is there.
 std::string FindDirectory(const std::string& parent, std::string_view part) {
   std::string exact = parent + std::string(part);
   if (IsDirectory(exact)) return std::string(part);
-  DIR* directory = opendir(parent.empty() ? "." : parent.c_str());
+  // Closed whichever way this returns, a copy that runs out of memory too.
+  std::unique_ptr<DIR, int (*)(DIR*)> directory(
+      opendir(parent.empty() ? "." : parent.c_str()), closedir);
   if (directory == nullptr) return {};
   std::string found;
   int matches = 0;
-  while (dirent* entry = readdir(directory)) {
+  while (dirent* entry = readdir(directory.get())) {
     std::string_view entry_name = entry->d_name;
     if (!EqualIgnoringCase(entry_name, part)) continue;
     if (!IsDirectory(parent + std::string(entry_name))) continue;
     found = entry_name;
     ++matches;
   }
-  closedir(directory);
+  directory.reset();
   if (matches > 1) Raise(kPathNotFound, 0, exact);
   return found;
 }

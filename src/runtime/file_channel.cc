@@ -29,10 +29,12 @@ FileChannel::~FileChannel() { Abandon(); }
 
 void FileChannel::OpenInput(std::string_view name) {
   std::string path = SystemFileName(name);
+  // The buffer first: once the file is open nothing may fail before the
+  // channel holds it.
+  if (!input_) input_ = std::make_unique<char[]>(kInputBufferSize);
   FileHandle fd;
   RaiseIfFailed(OpenSystemFile(path, OpenFor::kInput, fd), path);
   Abandon();
-  if (!input_) input_ = std::make_unique<char[]>(kInputBufferSize);
   fd_ = fd;
   output_ = false;
   name_ = std::move(path);
@@ -61,7 +63,7 @@ void FileChannel::Adopt(FileHandle fd, std::string path) {
 }
 
 void FileChannel::Fill() {
-  if (fd_ < 0 || output_) return;
+  if (fd_ == kNoFile || output_) return;
   std::size_t got;
   RaiseIfFailed(ReadSystemFile(fd_, input_.get(), kInputBufferSize, got),
                 name_);
@@ -125,7 +127,7 @@ void FileChannel::NoteWritten(const char* data, std::size_t size) {
 }
 
 void FileChannel::Close() {
-  if (fd_ < 0) return;
+  if (fd_ == kNoFile) return;
   if (output_ && used_ > 0) {
     std::size_t count = used_;
     used_ = 0;
@@ -137,7 +139,7 @@ void FileChannel::Close() {
 }
 
 void FileChannel::Abandon() {
-  if (fd_ >= 0) CloseSystemFile(fd_);
+  if (fd_ != kNoFile) CloseSystemFile(fd_);
   fd_ = kNoFile;
   used_ = 0;
   begin_ = end_ = 0;

@@ -44,7 +44,10 @@ class FileChannel {
   // another process holds the lock the file is left as it is and the
   // failure is error 70.
   void OpenOutput(std::string_view name, Lock lock = Lock::kNone);
-  bool IsOpen() const { return fd_ >= 0; }
+  // Takes over an output file opened already, named `path` in system form:
+  // the channel closes it.
+  void Adopt(FileHandle fd, std::string path);
+  bool IsOpen() const { return fd_ != kNoFile; }
 
   // Input: the bytes read but not yet taken, refilled when all were taken.
   // Empty only at the end of the file.
@@ -82,7 +85,6 @@ class FileChannel {
   void Abandon();
 
  private:
-  void Adopt(FileHandle fd, std::string path);
   void Fill();
   void WriteOut(const char* data, std::size_t size);
   // Notes where the last whole record ends once `size` more bytes from

@@ -18,6 +18,11 @@
 namespace kestrix {
 namespace {
 
+struct SystemErrorMapping {
+  int system_error;  // an errno value
+  int number;        // the program's error number
+};
+
 constexpr SystemErrorMapping kTable[] = {
     {ENOENT, kFileNotFound},
     {ENOTDIR, kPathNotFound},
@@ -67,8 +72,6 @@ FileStatus InTheWay(const struct stat& info) {
 }
 
 }  // namespace
-
-std::span<const SystemErrorMapping> SystemErrorTable() { return kTable; }
 
 int ErrorForSystemError(int system_error, std::string_view name) {
   if (system_error == ENOENT && !DirectoryOfExists(name)) return kPathNotFound;

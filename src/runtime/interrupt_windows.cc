@@ -5,12 +5,10 @@
 #include <atomic>
 
 #include "runtime/interrupt.h"
+#include "runtime/interrupt_windows.h"
 
 namespace kestrix {
 namespace {
-
-// What Windows reports for a program that Ctrl-C ended.
-constexpr DWORD kControlCExit = 0xC000013A;
 
 std::atomic<int> interrupt_count{0};
 void (*emergency_restore)() = nullptr;

@@ -57,12 +57,6 @@ std::string_view Left(std::string_view t, long n) {
   return t.substr(0, static_cast<std::size_t>(n));
 }
 
-std::string_view Right(std::string_view t, long n) {
-  CheckCount(n);
-  std::size_t count = std::min(t.size(), static_cast<std::size_t>(n));
-  return t.substr(t.size() - count);
-}
-
 std::string_view Mid(std::string_view t, long c, long n) {
   CheckCount(n);
   if (c < 1) Raise(kIllegalFunctionCall);
@@ -89,8 +83,6 @@ std::string Upper(std::string_view t) {
   }
   return out;
 }
-
-std::string DecimalText(std::int64_t n) { return std::to_string(n); }
 
 double NumberFromText(std::string_view t) {
   std::size_t i = 0;

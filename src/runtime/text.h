@@ -12,7 +12,6 @@ namespace kestrix {
 inline constexpr std::size_t kMaxTextLength = 32767;
 
 std::string_view Left(std::string_view t, long n);
-std::string_view Right(std::string_view t, long n);
 std::string_view Mid(std::string_view t, long c, long n);
 // First position of p in t, 0 when absent.
 long Find(std::string_view t, std::string_view p);
@@ -27,7 +26,6 @@ inline std::string_view Trim(std::string_view t) {
 }
 // a to z become A to Z; nothing else changes.
 std::string Upper(std::string_view t);
-std::string DecimalText(std::int64_t n);
 // The number written at the start of t; 0 when there is none; error 6 when
 // it is too large for a double.
 double NumberFromText(std::string_view t);

@@ -3,11 +3,20 @@
 #ifndef KESTRIX_SCREEN_CONSOLE_H_
 #define KESTRIX_SCREEN_CONSOLE_H_
 
+#include <cmath>
 #include <memory>
 
 namespace kestrix {
 
 class Screen;
+
+// Waits and tones are counted in the ticks of the original platform's
+// clock, 18.2 a second.
+inline constexpr double kTicksPerSecond = 18.2;
+// Whole seconds as the nearest whole number of ticks: 36 for 2 seconds.
+inline int TicksIn(int seconds) {
+  return static_cast<int>(std::lround(seconds * kTicksPerSecond));
+}
 
 class Console {
  public:

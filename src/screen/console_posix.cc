@@ -12,17 +12,15 @@
 #include <atomic>
 #include <string>
 
-#include "runtime/interrupt.h"
 #include "screen/ansi_painter.h"
 #include "screen/console.h"
+#include "screen/console_common.h"
 #include "runtime/cp437.h"
 #include "screen/screen.h"
 #include "screen/terminal_abilities.h"
 
 namespace kestrix {
 namespace {
-
-constexpr double kTicksPerSecond = 18.2;
 
 // What the terminal needs to be given back; written once before any signal
 // handler can read it.
@@ -103,34 +101,6 @@ void StopWithTheTapeProgram() { StopGivingTheTerminalBack(SIGSTOP); }
 void OnResize(int) { resized = 1; }
 void OnContinue(int) { continued = 1; }
 
-double Now() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
-}
-
-int KeysWaiting() {
-  int count = 0;
-  if (ioctl(STDIN_FILENO, FIONREAD, &count) != 0) return 0;
-  return count;
-}
-
-// Waits the ticks, or until a key arrives that was not waiting already.
-// `meanwhile` runs every few milliseconds.
-template <typename Meanwhile>
-void WaitTicks(int ticks, Meanwhile meanwhile) {
-  double deadline = Now() + ticks / kTicksPerSecond;
-  bool keyboard = isatty(STDIN_FILENO);
-  int waiting = keyboard ? KeysWaiting() : 0;
-  for (double now = Now(); now < deadline; now = Now()) {
-    if (InterruptPending()) return;
-    if (keyboard && KeysWaiting() > waiting) return;
-    meanwhile();
-    int step = static_cast<int>((deadline - now) * 1000) + 1;
-    poll(nullptr, 0, step < 10 ? step : 10);
-  }
-}
-
 enum class Written { kAll, kFailed, kTerminalGone };
 
 Written WriteAll(int fd, std::string_view bytes) {
@@ -187,12 +157,12 @@ class Ringer {
  public:
   // The bytes to write for the bell now, once a sounding tone has ended.
   std::string_view Bell() {
-    double left = tone_ends_ - Now();
+    double left = tone_ends_ - MonotonicSeconds();
     if (left > 0) poll(nullptr, 0, static_cast<int>(left * 1000) + 1);
     return "\a";
   }
   std::string_view Tone(int ticks) {
-    tone_ends_ = Now() + ticks / kTicksPerSecond;
+    tone_ends_ = MonotonicSeconds() + ticks / kTicksPerSecond;
     return "\a";
   }
 
@@ -346,23 +316,8 @@ class TerminalConsole : public Console {
 };
 
 // The final screen as 25 lines of text, in ASCII for a terminal whose
-// character set is not UTF-8.
-std::string AsciiTranscript(const Screen& screen) {
-  std::string out;
-  for (int row = 1; row <= kRows; ++row) {
-    std::string line;
-    for (int column = 1; column <= kColumns; ++column) {
-      line += AsciiGlyph(screen.At(row, column).character);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    out += line;
-    out += '\n';
-  }
-  return out;
-}
-
-// `rings` for a terminal on standard output: the bell and the tone still
-// reach it as the bell character.
+// character set is not UTF-8. `rings` for a terminal on standard output: the
+// bell and the tone still reach it as the bell character.
 class TranscriptConsole : public Console {
  public:
   TranscriptConsole(bool ascii, bool rings) : ascii_(ascii), rings_(rings) {}
@@ -379,7 +334,8 @@ class TranscriptConsole : public Console {
   void Overwritten() override {}
   void StopWithProgram() override { StopWithTheTapeProgram(); }
   bool Close(const Screen& screen) override {
-    std::string text = ascii_ ? AsciiTranscript(screen) : screen.Dump();
+    std::string text =
+        TranscriptText(screen, ascii_ ? Glyphs::kAscii : Glyphs::kUtf8, "\n");
     return WriteAll(STDOUT_FILENO, text) != Written::kFailed;
   }
 
@@ -390,6 +346,21 @@ class TranscriptConsole : public Console {
 };
 
 }  // namespace
+
+double MonotonicSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+void Nap(int milliseconds) { poll(nullptr, 0, milliseconds); }
+
+int KeysWaiting() {
+  if (!isatty(STDIN_FILENO)) return -1;
+  int count = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &count) != 0) return 0;
+  return count;
+}
 
 std::unique_ptr<Console> OpenConsole() {
   if (!isatty(STDOUT_FILENO)) {

@@ -8,16 +8,14 @@
 #include <string>
 #include <thread>
 
-#include "runtime/interrupt.h"
 #include "screen/ansi_painter.h"
 #include "screen/console.h"
+#include "screen/console_common.h"
 #include "runtime/cp437.h"
 #include "screen/screen.h"
 
 namespace kestrix {
 namespace {
-
-constexpr double kTicksPerSecond = 18.2;
 
 // What the console needs to be given back; written once before the crash
 // handler can read it.
@@ -46,8 +44,6 @@ void GiveConsoleBack() {
   SetConsoleOutputCP(saved_console.code_page);
 }
 
-double Now() { return GetTickCount64() / 1000.0; }
-
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return {};
   int size = MultiByteToWideChar(CP_UTF8, 0, utf8.data(),
@@ -56,42 +52,6 @@ std::wstring Wide(std::string_view utf8) {
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()),
                       out.data(), size);
   return out;
-}
-
-// The key presses waiting in the console's input, left there.
-int KeysWaiting(HANDLE input) {
-  DWORD count = 0;
-  if (!GetNumberOfConsoleInputEvents(input, &count) || count == 0) return 0;
-  INPUT_RECORD records[128];
-  DWORD got = 0;
-  if (!PeekConsoleInputW(input, records, count < 128 ? count : 128, &got)) {
-    return 0;
-  }
-  int keys = 0;
-  for (DWORD i = 0; i < got; ++i) {
-    if (records[i].EventType == KEY_EVENT &&
-        records[i].Event.KeyEvent.bKeyDown) {
-      ++keys;
-    }
-  }
-  return keys;
-}
-
-// Waits the ticks, or until a key is pressed that was not waiting already.
-template <typename Meanwhile>
-void WaitTicks(int ticks, Meanwhile meanwhile) {
-  double deadline = Now() + ticks / kTicksPerSecond;
-  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode;
-  bool keyboard = input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode);
-  int waiting = keyboard ? KeysWaiting(input) : 0;
-  for (double now = Now(); now < deadline; now = Now()) {
-    if (InterruptPending()) return;
-    if (keyboard && KeysWaiting(input) > waiting) return;
-    meanwhile();
-    int step = static_cast<int>((deadline - now) * 1000) + 1;
-    Sleep(step < 10 ? step : 10);
-  }
 }
 
 // The visible part of the console's buffer, in rows and columns.
@@ -103,13 +63,14 @@ SMALL_RECT ConsoleWindow(HANDLE output) {
   return info.srWindow;
 }
 
-// The parts both live consoles share: the bell, the tone and the wait.
+// The parts both live consoles share: the bell, the tone, the wait, and
+// giving the console back.
 class LiveConsole : public Console {
  public:
   explicit LiveConsole(HANDLE output) : output_(output) {}
 
   void Bell() override {
-    double left = tone_ends_ - Now();
+    double left = tone_ends_ - MonotonicSeconds();
     if (left > 0) Sleep(static_cast<DWORD>(left * 1000) + 1);
     MessageBeep(0xFFFFFFFF);
   }
@@ -120,7 +81,7 @@ class LiveConsole : public Console {
     std::thread([frequency, milliseconds] {
       Beep(static_cast<DWORD>(frequency), milliseconds);
     }).detach();
-    tone_ends_ = Now() + ticks / kTicksPerSecond;
+    tone_ends_ = MonotonicSeconds() + ticks / kTicksPerSecond;
   }
 
   void Wait(int ticks) override {
@@ -130,6 +91,14 @@ class LiveConsole : public Console {
   }
 
  protected:
+  // Once, whether by Close or by the destructor.
+  void GiveBack() {
+    if (given_back_) return;
+    given_back_ = true;
+    GiveConsoleBack();
+    saved_console.saved = 0;
+  }
+
   bool WindowChanged() {
     SMALL_RECT now = ConsoleWindow(output_);
     bool changed = now.Left != window_.Left || now.Top != window_.Top ||
@@ -144,6 +113,9 @@ class LiveConsole : public Console {
   SMALL_RECT window_{};
   const Screen* last_screen_ = nullptr;
   double tone_ends_ = 0;
+
+ private:
+  bool given_back_ = false;
 };
 
 class VtConsole : public LiveConsole {
@@ -179,15 +151,7 @@ class VtConsole : public LiveConsole {
            written == text.size();
   }
 
-  void GiveBack() {
-    if (given_back_) return;
-    given_back_ = true;
-    GiveConsoleBack();
-    saved_console.saved = 0;
-  }
-
   AnsiPainter painter_;
-  bool given_back_ = false;
 };
 
 // The character a cell shows, as the console takes it.
@@ -243,15 +207,7 @@ class CellConsole : public LiveConsole {
   }
 
  private:
-  void GiveBack() {
-    if (given_back_) return;
-    given_back_ = true;
-    GiveConsoleBack();
-    saved_console.saved = 0;
-  }
-
   bool ok_ = true;
-  bool given_back_ = false;
 };
 
 // Not a console: the final screen as 25 lines of UTF-8 text, each ended
@@ -266,11 +222,7 @@ class TranscriptConsole : public Console {
   }
   void Overwritten() override {}
   bool Close(const Screen& screen) override {
-    std::string text;
-    for (char c : screen.Dump()) {
-      if (c == '\n') text += '\r';
-      text += c;
-    }
+    std::string text = TranscriptText(screen, Glyphs::kUtf8, "\r\n");
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     std::string_view left = text;
     while (!left.empty()) {
@@ -296,6 +248,33 @@ bool UnderWine() {
 }
 
 }  // namespace
+
+double MonotonicSeconds() { return GetTickCount64() / 1000.0; }
+
+void Nap(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
+
+int KeysWaiting() {
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode;
+  if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) {
+    return -1;
+  }
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(input, &count) || count == 0) return 0;
+  INPUT_RECORD records[128];
+  DWORD got = 0;
+  if (!PeekConsoleInputW(input, records, count < 128 ? count : 128, &got)) {
+    return 0;
+  }
+  int keys = 0;
+  for (DWORD i = 0; i < got; ++i) {
+    if (records[i].EventType == KEY_EVENT &&
+        records[i].Event.KeyEvent.bKeyDown) {
+      ++keys;
+    }
+  }
+  return keys;
+}
 
 std::unique_ptr<Console> OpenConsole() {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);

@@ -1,7 +1,9 @@
 #include "screen/screen.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "runtime/run_error.h"
 #include "runtime/text.h"
@@ -53,7 +55,10 @@ void Screen::PrintLine(std::string_view text) {
 
 void Screen::PrintNumber(std::int64_t n) {
   std::string piece = n < 0 ? "-" : " ";
-  piece += DecimalText(n < 0 ? -n : n);
+  // The magnitude unsigned: the smallest number has no positive twin.
+  std::uint64_t magnitude = static_cast<std::uint64_t>(n);
+  if (n < 0) magnitude = 0 - magnitude;
+  piece += std::to_string(magnitude);
   piece += ' ';
   PrintText(piece);
 }
@@ -109,8 +114,7 @@ void Screen::Tone(int frequency, int ticks) {
 
 void Screen::Wait(int seconds) {
   Present();
-  int ticks = 18 * seconds + static_cast<int>(std::nearbyint(seconds / 5.0));
-  console_.Wait(ticks);
+  console_.Wait(TicksIn(seconds));
 }
 
 void Screen::Present() { console_.Present(*this); }

@@ -9,6 +9,7 @@
 #include "runtime/file_name.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
+#include "runtime/interrupt_windows.h"
 #include "runtime/run_error.h"
 #include "volumes/tape_program.h"
 
@@ -106,8 +107,6 @@ class RunningProgram {
   }
 
   bool Stopped() const { return asked_; }
-
-  static constexpr DWORD kControlCExit = 0xC000013A;
 
  private:
   // Ctrl-Break to its group on the first interrupt; ended when it has not

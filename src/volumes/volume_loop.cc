@@ -169,7 +169,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
     // Past 32767 this is an overflow, never a negative volume number.
     current_volume_ = ToInt16(current_volume_ + 1.0);
   }
-  volume.text = DecimalText(current_volume_);
+  volume.text = std::to_string(current_volume_);
   volume.status_row = screen_.CursorRow();
   volume.status = " Working on Volume " + volume.text;
   screen_.SetColour(kBlinkingColour);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "frame/version.h"
 #include "runtime/file_system.h"
 #include "scratch_dir.h"
 #include "whole_run.h"
@@ -62,8 +63,9 @@ TEST(StandardStreamsTest, HelpAndVersionRunNothing) {
       {"-?", kHelp},
       {"/?", kHelp},
       {"--version",
-       "kestrix " KESTRIX_VERSION "\n"
-       "Catalogues a Colorado Tape Backup tape into delimited files.\n"},
+       "kestrix " + std::string(kKestrixVersion) +
+           "\n"
+           "Catalogues a Colorado Tape Backup tape into delimited files.\n"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;

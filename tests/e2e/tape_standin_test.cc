@@ -126,6 +126,39 @@ TEST(TapeStandInTest, VerbatimLinesAndBytes) {
 
 // No tape: nothing is listed, so that no run takes it for the end of a
 // tape; the message on a row of its own on the console.
+// The command word is read ignoring the case of its letters; bytes above
+// 127 are no letters of it.
+TEST(TapeStandInTest, CommandWordIgnoresTheCaseOfItsLetters) {
+  ScratchDir scratch;
+  WriteFile("t.img", "VOLUME\nFILE A.TXT 1 03-10-93 06:00 AM\n");
+  ChildResult search = Search("t.img", 1);
+  ASSERT_EQ(search.status, 0);
+  struct Case {
+    std::string command;
+    bool searches;
+  } cases[] = {
+      {"SEARCH", true},
+      {"sEaRcH", true},
+      {"S\xC9"
+       "ARCH",
+       false},
+      {"search\xFF", false},
+      {"\xD3\xC5\xC1\xD2\xC3\xC8", false},
+  };
+  for (const Case& c : cases) {
+    ChildResult run = RunChild({"Tape", c.command, "*.*", "/p", "/s", "/v=1"},
+                               ChildOptions{{"TAPE=t.img"}, "", nullptr, ""});
+    if (c.searches) {
+      EXPECT_EQ(run.status, 0) << c.command;
+      EXPECT_EQ(run.out, search.out) << c.command;
+    } else {
+      EXPECT_EQ(run.status, 2) << c.command;
+      EXPECT_EQ(run.out, "") << c.command;
+      EXPECT_TRUE(run.err.starts_with("usage: Tape Search")) << run.err;
+    }
+  }
+}
+
 TEST(TapeStandInTest, NoTapeListsNothingAndExitsTwo) {
   ScratchDir scratch;
   fs::create_directories("none");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocation.h"
 #include "run_error_matchers.h"
 #include "scratch_dir.h"
 
@@ -70,6 +71,25 @@ TEST(DirectoryCaseTest, TwoMatchesNameTheDirectoryInTheError) {
   EXPECT_EQ(error.number, 76);
   EXPECT_EQ(error.system_error, 0);
   EXPECT_EQ(error.file, "OUT");
+}
+
+// Memory running out while a directory is searched leaves it closed. The
+// names are too long to be kept inside a string: each copy allocates.
+TEST(DirectoryCaseTest, SearchThatRunsOutOfMemoryLeavesNoDirectoryOpen) {
+  ScratchDir scratch;
+  fs::create_directories("a_directory_of_catalogues/and_one_below_it");
+  fs::create_directories("another_directory_beside_it");
+  int next = NextDescriptor();
+  int calls = FailEachAllocationIn(
+      [] {
+        MatchDirectoryCase(
+            "A_DIRECTORY_OF_CATALOGUES/AND_ONE_BELOW_IT/TAPE_NAME.FIL");
+      },
+      [next] { EXPECT_EQ(NextDescriptor(), next); });
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(MatchDirectoryCase(
+                "A_DIRECTORY_OF_CATALOGUES/AND_ONE_BELOW_IT/TAPE_NAME.FIL"),
+            "a_directory_of_catalogues/and_one_below_it/TAPE_NAME.FIL");
 }
 
 }  // namespace

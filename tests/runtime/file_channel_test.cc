@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "failing_allocation.h"
 #include "run_error_matchers.h"
 #include "scratch_dir.h"
 
@@ -61,6 +62,35 @@ TEST(FileChannelTest, InputComesThroughTheBuffer) {
   }
   EXPECT_EQ(read, bytes);
   channel.Close();
+}
+
+#ifndef _WIN32
+// Memory running out part of the way through opening a listing (its 64 KiB
+// buffer above all) leaves no file open.
+TEST(FileChannelTest, OpeningThatRunsOutOfMemoryLeavesNoFileOpen) {
+  ScratchDir scratch;
+  WriteFile("T.1", "a listing\r\n");
+  int next = NextDescriptor();
+  int calls = FailEachAllocationIn(
+      [] {
+        FileChannel channel;
+        channel.OpenInput("T.1");
+      },
+      [next] { EXPECT_EQ(NextDescriptor(), next); });
+  EXPECT_GT(calls, 1);
+  EXPECT_EQ(NextDescriptor(), next);
+}
+#endif
+
+// Only the no-file value means no file: a Windows handle is a number of
+// any sign. The one here is the current thread's on Windows, which closing
+// leaves alone, and no descriptor on POSIX.
+TEST(FileChannelTest, HandleOfAnySignIsAnOpenFile) {
+  FileChannel channel;
+  channel.Adopt(-2, "T.FIL");
+  EXPECT_TRUE(channel.IsOpen());
+  channel.Abandon();
+  EXPECT_FALSE(channel.IsOpen());
 }
 
 TEST(FileChannelTest, FailuresHaveTheirNumbers) {

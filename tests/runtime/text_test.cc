@@ -7,12 +7,10 @@
 namespace kestrix {
 namespace {
 
-TEST(TextTest, LeftRightMidTakeWhatIsThere) {
+TEST(TextTest, LeftMidTakeWhatIsThere) {
   EXPECT_EQ(Left("ABCDEF", 3), "ABC");
   EXPECT_EQ(Left("AB", 5), "AB");
   EXPECT_EQ(Left("AB", 0), "");
-  EXPECT_EQ(Right("ABCDEF", 2), "EF");
-  EXPECT_EQ(Right("AB", 9), "AB");
   EXPECT_EQ(Mid("ABCDEF", 2, 3), "BCD");
   EXPECT_EQ(Mid("ABCDEF", 5, 9), "EF");
   EXPECT_EQ(Mid("ABCDEF", 7, 1), "");
@@ -21,7 +19,6 @@ TEST(TextTest, LeftRightMidTakeWhatIsThere) {
 
 TEST(TextTest, NegativeCountIsIllegalFunctionCall) {
   EXPECT_EQ(ErrorRaisedBy([] { Left("ABC", -1); }), 5);
-  EXPECT_EQ(ErrorRaisedBy([] { Right("ABC", -1); }), 5);
   EXPECT_EQ(ErrorRaisedBy([] { Mid("ABC", 1, -1); }), 5);
 }
 
@@ -32,8 +29,6 @@ TEST(TextTest, FindTrimUpper) {
   EXPECT_EQ(TrimRight("  a b  "), "  a b");
   EXPECT_EQ(TrimRight("a\t"), "a\t");  // only code 32 is a space
   EXPECT_EQ(Upper("abz/d'\x82{"), "ABZ/D'\x82{");
-  EXPECT_EQ(DecimalText(-32768), "-32768");
-  EXPECT_EQ(DecimalText(0), "0");
 }
 
 TEST(TextTest, NumberFromText) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -154,6 +156,15 @@ TEST_F(ScreenTest, PrintNumberHasSignPositionAndTrailingSpace) {
   screen_.PrintNumber(-2);
   screen_.PrintText("]");
   EXPECT_EQ(Rows(screen_)[6], "[ 53 -2 ]");
+}
+
+TEST_F(ScreenTest, SmallestNumberIsPrintedAsItsDigitsWithTheMinusSign) {
+  StartLikeTheProgram();
+  screen_.PrintText("[");
+  screen_.PrintNumber(std::numeric_limits<std::int64_t>::min());
+  screen_.PrintNumber(std::numeric_limits<std::int64_t>::max());
+  screen_.PrintText("]");
+  EXPECT_EQ(Rows(screen_)[6], "[-9223372036854775808  9223372036854775807 ]");
 }
 
 TEST_F(ScreenTest, BlinkingForegroundKeepsTheBackground) {

@@ -1,0 +1,40 @@
+#include "screen/console_common.h"
+
+#include "runtime/cp437.h"
+#include "runtime/interrupt.h"
+#include "runtime/text.h"
+#include "screen/console.h"
+#include "screen/screen.h"
+
+namespace kestrix {
+
+void WaitTicks(int ticks, const std::function<void()>& meanwhile) {
+  double deadline = MonotonicSeconds() + ticks / kTicksPerSecond;
+  int waiting = KeysWaiting();
+  bool keyboard = waiting >= 0;
+  for (double now = MonotonicSeconds(); now < deadline;
+       now = MonotonicSeconds()) {
+    if (InterruptPending()) return;
+    if (keyboard && KeysWaiting() > waiting) return;
+    meanwhile();
+    int step = static_cast<int>((deadline - now) * 1000) + 1;
+    Nap(step < 10 ? step : 10);
+  }
+}
+
+std::string TranscriptText(const Screen& screen, Glyphs glyphs,
+                           std::string_view line_end) {
+  std::string out;
+  for (int row = 1; row <= kRows; ++row) {
+    std::string line;
+    for (int column = 1; column <= kColumns; ++column) {
+      unsigned char code = screen.At(row, column).character;
+      line += glyphs == Glyphs::kAscii ? AsciiGlyph(code) : Cp437Glyph(code);
+    }
+    out += TrimRight(line);
+    out += line_end;
+  }
+  return out;
+}
+
+}  // namespace kestrix
