@@ -1,6 +1,6 @@
 #include "listing/catalogue_writer.h"
 
-#include "listing/control_bytes.h"
+#include "runtime/control_bytes.h"
 #include "listing/csv_writer.h"
 #include "listing/delimited_writer.h"
 #include "runtime/file_channel.h"

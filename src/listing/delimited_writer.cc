@@ -3,7 +3,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "listing/control_bytes.h"
+#include "runtime/control_bytes.h"
 #include "listing/record_pieces.h"
 #include "runtime/file_channel.h"
 

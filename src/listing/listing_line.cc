@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "listing/control_bytes.h"
+#include "runtime/control_bytes.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "listing/control_bytes.h"
+#include "runtime/control_bytes.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "listing/catalogue_writer.h"
-#include "listing/control_bytes.h"
+#include "runtime/control_bytes.h"
 #include "listing/listing_line.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"

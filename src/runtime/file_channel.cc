@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/control_bytes.h"
 #include "runtime/file_name.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
@@ -14,10 +15,10 @@ namespace {
 // where it has one: it is looked for in every block written.
 const char* FindLastLineFeed(const char* data, std::size_t size) {
 #ifdef __GLIBC__
-  return static_cast<const char*>(memrchr(data, '\n', size));
+  return static_cast<const char*>(memrchr(data, kLineFeed, size));
 #else
   for (std::size_t at = size; at > 0; --at) {
-    if (data[at - 1] == '\n') return data + at - 1;
+    if (data[at - 1] == kLineFeed) return data + at - 1;
   }
   return nullptr;
 #endif
@@ -117,12 +118,12 @@ void FileChannel::NoteWritten(const char* data, std::size_t size) {
     const char* line_feed = FindLastLineFeed(data, at);
     if (!line_feed) break;
     at = static_cast<std::size_t>(line_feed - data);
-    if (at > 0 ? data[at - 1] == '\r' : written_ends_in_cr_) {
+    if (at > 0 ? data[at - 1] == kCarriageReturn : written_ends_in_cr_) {
       whole_ = written_ + at + 1;
       break;
     }
   }
-  if (size > 0) written_ends_in_cr_ = data[size - 1] == '\r';
+  if (size > 0) written_ends_in_cr_ = data[size - 1] == kCarriageReturn;
   written_ += size;
 }
 

@@ -2,8 +2,8 @@
 // a carriage return ends a line (a line feed after it goes with it) and
 // Ctrl-Z ends the file, and in the catalogue files, whose records end in
 // CR LF.
-#ifndef KESTRIX_LISTING_CONTROL_BYTES_H_
-#define KESTRIX_LISTING_CONTROL_BYTES_H_
+#ifndef KESTRIX_RUNTIME_CONTROL_BYTES_H_
+#define KESTRIX_RUNTIME_CONTROL_BYTES_H_
 
 #include <string_view>
 
@@ -18,4 +18,4 @@ inline constexpr std::string_view kRecordEnd = "\r\n";
 
 }  // namespace kestrix
 
-#endif  // KESTRIX_LISTING_CONTROL_BYTES_H_
+#endif  // KESTRIX_RUNTIME_CONTROL_BYTES_H_
