@@ -193,7 +193,11 @@ TEST(InterruptTest, OnlyTheProgramInterruptedStopsTheTapeProgramWithSigterm) {
         "exec 2>/dev/null; trap 'echo TERM >> got; exit 0' TERM;"
         " trap 'echo INT >> got; exit 0'"
         " INT; sed -n 's/^SigIgn:\t//p' /proc/$$/status > ignored;"
-        " sleep 60 & echo $! > child.pid; printf 'Volume # 1';"
+        " sleep 60 & echo $! > child.pid;"
+        // Until the child is sleep itself: before its exec a signal would
+        // reach the shell's handler copied into it, and be lost there.
+        " until [ \"$(cat /proc/$!/comm)\" = sleep ]; do :; done;"
+        " printf 'Volume # 1';"
         " while :; do sleep 0.05; done");
     ChildOptions options;
     bool drop = c.controlling_terminal_dropped;
