@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -278,6 +279,29 @@ TEST(TapeStandInTest, TwoListingsOfOneVolumeAreNoTape) {
       << run.err;
   // Another volume of the same tape is no better a tape.
   EXPECT_EQ(Search("old", 2).status, 0);
+}
+
+// A pipe named as a listing is no listing: reading it would wait for a
+// writer that never comes, and the run with it.
+TEST(TapeStandInTest, PipeNamedAsAListingIsNoTape) {
+  ScratchDir scratch;
+  fs::create_directories("old");
+  WriteFile("old/OLD.1", "one\r\n");
+  ASSERT_EQ(mkfifo("old/OLD.2", 0600), 0);
+  ChildResult run = Search("old", 2);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "\r\nTape: cannot read the listing old/OLD.2: it is not a "
+            "regular file\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("old"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"OLD.1", "OLD.2"}));
+  EXPECT_TRUE(fs::is_fifo("old/OLD.2"));
+  EXPECT_EQ(ReadFile("old/OLD.1"), "one\r\n");
+  EXPECT_EQ(Search("old", 1).out, "one\r\n");
 }
 #endif
 
