@@ -529,6 +529,44 @@ TEST(TapeStandInTest, ShortNamesStayWhenAFileGoes) {
   EXPECT_EQ(after[4], "\\ REA71B~2.TEX");
 }
 
+// Backups onto one image at once take turns: each adds its volume after
+// the other's, none is lost.
+TEST(TapeStandInTest, BackupsAtOnceAddEveryVolume) {
+  ScratchDir scratch;
+  for (const char* tree : {"a", "b"}) {
+    fs::create_directories(tree);
+    for (int i = 0; i < 300; ++i) {
+      WriteFile(std::string(tree) + "/F" + std::to_string(i) + ".TXT", tree);
+    }
+  }
+  const int rounds = 3;
+  for (int round = 0; round < rounds; ++round) {
+    ChildOptions options{{"TAPE=t.img"}, "", nullptr, ""};
+    Child a({"Tape", "Backup", "a", "/t=A"}, options);
+    Child b({"Tape", "Backup", "b", "/t=B"}, options);
+    ChildResult a_run = a.Wait();
+    ChildResult b_run = b.Wait();
+    EXPECT_EQ(a_run.status, 0) << a_run.err;
+    EXPECT_EQ(b_run.status, 0) << b_run.err;
+    EXPECT_EQ(a_run.err + b_run.err, "");
+  }
+  std::map<std::string, int> titles;
+  for (int volume = 1; volume <= 2 * rounds; ++volume) {
+    std::vector<std::string> lines = ListingLines(Search("t.img", volume).out);
+    ASSERT_EQ(lines.size(), 306u) << volume;
+    ++titles[lines[2]];
+  }
+  EXPECT_EQ(titles, (std::map<std::string, int>{{"Volume title: A", rounds},
+                                                {"Volume title: B", rounds}}));
+  EXPECT_EQ(ListingLines(Search("t.img", 2 * rounds + 1).out),
+            std::vector<std::string>{"Error 45: Volume not found."});
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("."))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a", "b", "t.img", "t.img.lock"}));
+}
+
 #ifndef _WIN32
 // (Links and permissions are POSIX's to stage.)
 
@@ -592,7 +630,8 @@ TEST(TapeStandInTest, FailedBackupLeavesTheImageAsItWas) {
   for (const auto& entry : fs::directory_iterator("."))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"bin", "t.img", "tree"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"bin", "t.img", "t.img.lock", "tree"}));
 }
 
 // The image a link names is the one that grows, its permissions kept, and
@@ -610,7 +649,11 @@ TEST(TapeStandInTest, BackupThroughALinkGrowsTheImageItNames) {
   ASSERT_EQ(backup.status, 0) << backup.err;
   EXPECT_TRUE(fs::is_symlink("t.img"));
   EXPECT_EQ(fs::status("tapes/real.img").permissions(), fs::perms(0640));
-  EXPECT_EQ(std::distance(fs::directory_iterator("tapes"), {}), 1);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("tapes"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"real.img", "real.img.lock"}));
   EXPECT_EQ(ListingLines(Search("t.img", 1).out)[2], "Volume title: Old");
   EXPECT_EQ(FilesBySize(Search("t.img", 2).out),
             (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
