@@ -7,6 +7,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 #endif
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -248,6 +250,82 @@ class ImageLock {
 #endif
 };
 
+#ifndef _WIN32
+// The new image, while there is one, as the signal handler sees it.
+char g_new_image[4096];
+volatile sig_atomic_t g_new_image_made = 0;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveNewImageAndEnd(int signal_number) {
+  if (g_new_image_made) unlink(g_new_image);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// For the length of a backup, a signal that would end it (an interrupt,
+// a hang-up, termination) first removes the new image, so that no
+// half-written file is left beside the image; the backup then ends by the
+// signal as it would have. A signal ignored from the start stays ignored.
+class NewImageOnSignal {
+ public:
+  NewImageOnSignal() {
+    struct sigaction action {};
+    action.sa_handler = RemoveNewImageAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : kEndingSignals) {
+      sigaddset(&action.sa_mask, signal_number);
+    }
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction& old = old_[i];
+      installed_[i] = sigaction(kEndingSignals[i], nullptr, &old) == 0 &&
+                      old.sa_handler != SIG_IGN &&
+                      sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    }
+  }
+  ~NewImageOnSignal() {
+    g_new_image_made = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      if (installed_[i]) sigaction(kEndingSignals[i], &old_[i], nullptr);
+    }
+  }
+  NewImageOnSignal(const NewImageOnSignal&) = delete;
+  NewImageOnSignal& operator=(const NewImageOnSignal&) = delete;
+
+  // Makes the new image with `open`, the handler told of it before any
+  // signal can come between; the descriptor, or -1 with errno set.
+  static int Make(const fs::path& new_image) {
+    const std::string& name = new_image.native();
+    if (name.size() >= sizeof g_new_image) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal_number : kEndingSignals) {
+      sigaddset(&ending, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int made_errno = errno;
+    if (fd >= 0) {
+      std::memcpy(g_new_image, name.c_str(), name.size() + 1);
+      g_new_image_made = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = made_errno;
+    return fd;
+  }
+
+  // The new image is in place or gone: nothing is left to remove.
+  static void Gone() { g_new_image_made = 0; }
+
+ private:
+  struct sigaction old_[std::size(kEndingSignals)];
+  bool installed_[std::size(kEndingSignals)] = {};
+};
+#endif
+
 // A new image written beside the old one: its bytes, then the new volume;
 // renamed into place only when all of it is written, so that a backup that
 // fails leaves the tape as it was.
@@ -264,6 +342,9 @@ class ImageUpdate {
       std::error_code failure;
       fs::remove(new_image_, failure);
     }
+#ifndef _WIN32
+    NewImageOnSignal::Gone();
+#endif
   }
   ImageUpdate(const ImageUpdate&) = delete;
   ImageUpdate& operator=(const ImageUpdate&) = delete;
@@ -280,8 +361,7 @@ class ImageUpdate {
                _S_IREAD | _S_IWRITE);
     if (fd >= 0) out_ = _fdopen(fd, "wb");
 #else
-    int fd =
-        open(new_image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = NewImageOnSignal::Make(new_image_);
     if (fd >= 0) out_ = fdopen(fd, "wb");
 #endif
     if (out_ == nullptr) {
@@ -352,6 +432,9 @@ class ImageUpdate {
   }
 
   ImageLock lock_;  // held until the new image is in place
+#ifndef _WIN32
+  NewImageOnSignal on_signal_;
+#endif
   std::string image_;
   fs::path target_;
   fs::path new_image_;

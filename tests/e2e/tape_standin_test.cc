@@ -2,16 +2,20 @@
 // program reads, column for column.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "captured_listings.h"
@@ -632,6 +636,76 @@ TEST(TapeStandInTest, FailedBackupLeavesTheImageAsItWas) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left,
             (std::vector<std::string>{"bin", "t.img", "t.img.lock", "tree"}));
+}
+
+// The files a test's scratch directory holds, by name.
+std::vector<std::string> Left(const std::string& directory) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(directory))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  return left;
+}
+
+// Starts a backup onto a pipe named t.img and returns once it has made its
+// new image: it then waits on the pipe for the old image's bytes, a point
+// where a signal reliably finds it mid-backup.
+void WaitForNewImage(const Child& backup) {
+  std::string new_image = "t.img.new-" + std::to_string(backup.pid());
+  for (int tries = 0; tries < 2000 && !fs::exists(new_image); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(fs::exists(new_image));
+}
+
+// A backup ended by an interrupt, a hang-up or termination leaves no half
+// made image beside the image, and ends by that signal.
+TEST(TapeStandInTest, InterruptedBackupLeavesNoNewImage) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir scratch;
+    fs::create_directories("tree");
+    WriteFile("tree/a.txt", "abc");
+    ASSERT_EQ(mkfifo("t.img", 0600), 0);
+    Child backup({"Tape", "Backup", "tree"},
+                 ChildOptions{{"TAPE=t.img"}, "", nullptr, ""});
+    WaitForNewImage(backup);
+    kill(backup.pid(), signal_number);
+    ChildResult run = backup.Wait();
+    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_EQ(run.status, 128 + signal_number);
+    EXPECT_EQ(run.err, "") << signal_number;
+    EXPECT_EQ(Left("."),
+              (std::vector<std::string>{"t.img", "t.img.lock", "tree"}))
+        << signal_number;
+    EXPECT_TRUE(fs::is_fifo("t.img"));
+  }
+}
+
+// A hang-up ignored by whoever started the backup (nohup) does not end it.
+TEST(TapeStandInTest, IgnoredHangUpLetsTheBackupEnd) {
+  ScratchDir scratch;
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  ASSERT_EQ(mkfifo("t.img", 0600), 0);
+  Child backup({"Tape", "Backup", "tree"},
+               ChildOptions{{"TAPE=t.img"}, "",
+                            [] { signal(SIGHUP, SIG_IGN); }, ""});
+  WaitForNewImage(backup);
+  kill(backup.pid(), SIGHUP);
+  int pipe = open("t.img", O_WRONLY);
+  ASSERT_GE(pipe, 0);
+  const std::string old_image = "VOLUME\nTITLE Old\n";
+  ASSERT_EQ(write(pipe, old_image.data(), old_image.size()),
+            static_cast<ssize_t>(old_image.size()));
+  close(pipe);
+  ChildResult run = backup.Wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Left("."),
+            (std::vector<std::string>{"t.img", "t.img.lock", "tree"}));
+  EXPECT_EQ(ListingLines(Search("t.img", 1).out)[2], "Volume title: Old");
+  EXPECT_EQ(FilesBySize(Search("t.img", 2).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
 }
 
 // The image a link names is the one that grows, its permissions kept, and
