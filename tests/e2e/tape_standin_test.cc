@@ -10,8 +10,10 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -40,6 +42,15 @@ std::vector<std::string> ListingLines(const std::string& bytes) {
   }
   EXPECT_EQ(start, bytes.size()) << "every line ends in CR LF";
   return lines;
+}
+
+// The files a directory holds, by name.
+std::vector<std::string> Left(const std::string& directory) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(directory))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  return left;
 }
 
 TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {
@@ -200,6 +211,31 @@ TEST(TapeStandInTest, NoTapeListsNothingAndExitsTwo) {
   }
   // The beginning and the end of the tape are still there as they were.
   EXPECT_EQ(ReadFile("none/T.FIL"), "a catalogue\r\n");
+}
+
+// A listing that cannot be written out says so, whether of an image or of
+// a captured listing.
+TEST(TapeStandInTest, UnwritableListingSaysSo) {
+  ScratchDir scratch;
+  WriteFile("t.img", "VOLUME\nTITLE One\nFILE A 1 01-01-90 01:00 AM\n");
+  fs::create_directories("old");
+  WriteFile("old/T.1", "one\r\n");
+#ifdef _WIN32
+  const std::string why = std::strerror(EBADF);
+#else
+  const std::string why = std::strerror(ENOSPC);
+#endif
+  for (const char* image : {"t.img", "old"}) {
+    ChildOptions options{{std::string("TAPE=") + image}, "", nullptr, ""};
+    options.unwritable_output = true;
+    ChildResult run =
+        RunChild({"Tape", "Search", "*.*", "/p", "/s", "/v=1"}, options);
+    EXPECT_EQ(run.status, 1) << image;
+    EXPECT_EQ(run.err, "\r\nTape: cannot write the listing: " + why + "\r\n")
+        << image;
+  }
+  EXPECT_EQ(Left("."), (std::vector<std::string>{"old", "t.img"}));
+  EXPECT_EQ(Left("old"), std::vector<std::string>{"T.1"});
 }
 
 // A line of the image not understood cuts the listing short where it
@@ -638,15 +674,6 @@ TEST(TapeStandInTest, FailedBackupLeavesTheImageAsItWas) {
             (std::vector<std::string>{"bin", "t.img", "t.img.lock", "tree"}));
 }
 
-// The files a test's scratch directory holds, by name.
-std::vector<std::string> Left(const std::string& directory) {
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(directory))
-    left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
-  return left;
-}
-
 // Starts a backup onto a pipe named t.img and returns once it has made its
 // new image: it then waits on the pipe for the old image's bytes, a point
 // where a signal reliably finds it mid-backup.
@@ -687,9 +714,9 @@ TEST(TapeStandInTest, IgnoredHangUpLetsTheBackupEnd) {
   fs::create_directories("tree");
   WriteFile("tree/a.txt", "abc");
   ASSERT_EQ(mkfifo("t.img", 0600), 0);
-  Child backup({"Tape", "Backup", "tree"},
-               ChildOptions{{"TAPE=t.img"}, "",
-                            [] { signal(SIGHUP, SIG_IGN); }, ""});
+  Child backup(
+      {"Tape", "Backup", "tree"},
+      ChildOptions{{"TAPE=t.img"}, "", [] { signal(SIGHUP, SIG_IGN); }, ""});
   WaitForNewImage(backup);
   kill(backup.pid(), SIGHUP);
   int pipe = open("t.img", O_WRONLY);
