@@ -735,6 +735,49 @@ TEST(TapeStandInTest, IgnoredHangUpLetsTheBackupEnd) {
             (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
 }
 
+// A writable image in a directory the backup may not write in: the message
+// names the file it could not make there, not the image, and the image
+// stays as it was.
+TEST(TapeStandInTest, BackupNamesTheFileItCannotMake) {
+  struct Case {
+    bool lock_file_there;
+    std::string cannot_make;  // the file, the process id after it
+  } cases[] = {
+      {false, "ro/t.img.lock"},
+      {true, "ro/t.img.new-"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    fs::create_directory("bin");
+    fs::copy_file(BinDir() + "/Tape", "bin/Tape");
+    fs::create_directories("tree");
+    WriteFile("tree/a.txt", "a");
+    fs::create_directories("ro");
+    const std::string image = "VOLUME\nTITLE Kept\n";
+    WriteFile("ro/t.img", image);
+    if (c.lock_file_there) WriteFile("ro/t.img.lock", "");
+    fs::permissions(".", fs::perms(0777));
+    fs::permissions("ro/t.img", fs::perms(0666));
+    if (c.lock_file_there) fs::permissions("ro/t.img.lock", fs::perms(0666));
+    fs::permissions("ro", fs::perms(0555));
+    Child backup({scratch.path() + "/bin/Tape", "Backup", "tree"},
+                 ChildOptions{{"TAPE=ro/t.img"}, "", DropPrivileges, ""});
+    std::string file = c.cannot_make;
+    if (c.lock_file_there) file += std::to_string(backup.pid());
+    ChildResult run = backup.Wait();
+    fs::permissions("ro", fs::perms(0755));
+    if (run.status == 99) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Tape: cannot make " + file +
+                           ": Permission denied (a backup writes in the tape "
+                           "image's directory)\n");
+    EXPECT_EQ(ReadFile("ro/t.img"), image);
+    std::vector<std::string> left = {"t.img"};
+    if (c.lock_file_there) left.push_back("t.img.lock");
+    EXPECT_EQ(Left("ro"), left);
+  }
+}
+
 // The image a link names is the one that grows, its permissions kept, and
 // the link stays; an image without a last line end still gets its volume
 // on lines of its own.
