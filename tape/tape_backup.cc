@@ -5,7 +5,10 @@
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
@@ -16,6 +19,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -164,6 +168,164 @@ fs::path ResolvedImage(const fs::path& image) {
   return target;
 }
 
+// The file beside the image with its name and the ending added.
+fs::path Beside(const fs::path& image, const char* ending) {
+  fs::path name = image.filename();
+  name += ending;
+  return image.parent_path() / name;
+}
+
+// A file a backup makes beside the image could not be made: the image may
+// well be writable, its directory is what must be.
+std::string CannotMake(const fs::path& file, const std::string& why) {
+  return "cannot make " + Utf8(file) + ": " + why +
+         " (a backup writes in the tape image's directory)";
+}
+
+// One backup at a time onto an image: two at once would each copy the old
+// image and the later rename would lose the other's volume. The lock is
+// held on a file beside the image, <image>.lock, which stays there: the
+// image itself is replaced by each backup, a lock on it would not hold.
+// A second backup waits for the first to end.
+class ImageLock {
+ public:
+  ImageLock() = default;
+  ~ImageLock() {
+#ifdef _WIN32
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+#else
+    if (fd_ >= 0) close(fd_);
+#endif
+  }
+  ImageLock(const ImageLock&) = delete;
+  ImageLock& operator=(const ImageLock&) = delete;
+
+  // False with what failed in `error` when the lock file cannot be made or
+  // locked.
+  bool Take(const fs::path& lock_file, std::string& error) {
+#ifdef _WIN32
+    file_ = CreateFileW(lock_file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) {
+      error = CannotMake(lock_file, SystemWords(GetLastError()));
+      return false;
+    }
+    OVERLAPPED whole{};
+    if (!LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &whole)) {
+      error =
+          "cannot lock " + Utf8(lock_file) + ": " + SystemWords(GetLastError());
+      return false;
+    }
+#else
+    fd_ = open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Another user's lock file locks as well read only.
+    if (fd_ < 0 && errno == EACCES) {
+      fd_ = open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd_ < 0) errno = EACCES;
+    }
+    if (fd_ < 0) {
+      error = CannotMake(lock_file, std::strerror(errno));
+      return false;
+    }
+    int locked;
+    while ((locked = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      error = "cannot lock " + Utf8(lock_file) + ": " + std::strerror(errno);
+      return false;
+    }
+#endif
+    return true;
+  }
+
+ private:
+#ifdef _WIN32
+  static std::string SystemWords(DWORD code) {
+    return std::system_category().message(static_cast<int>(code));
+  }
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+};
+
+#ifndef _WIN32
+// The new image, while there is one, as the signal handler sees it.
+char g_new_image[4096];
+volatile sig_atomic_t g_new_image_made = 0;
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveNewImageAndEnd(int signal_number) {
+  if (g_new_image_made) unlink(g_new_image);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+// For the length of a backup, a signal that would end it (an interrupt,
+// a hang-up, termination) first removes the new image, so that no
+// half-written file is left beside the image; the backup then ends by the
+// signal as it would have. A signal ignored from the start stays ignored.
+class NewImageOnSignal {
+ public:
+  NewImageOnSignal() {
+    struct sigaction action {};
+    action.sa_handler = RemoveNewImageAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (int signal_number : kEndingSignals) {
+      sigaddset(&action.sa_mask, signal_number);
+    }
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      struct sigaction& old = old_[i];
+      installed_[i] = sigaction(kEndingSignals[i], nullptr, &old) == 0 &&
+                      old.sa_handler != SIG_IGN &&
+                      sigaction(kEndingSignals[i], &action, nullptr) == 0;
+    }
+  }
+  ~NewImageOnSignal() {
+    g_new_image_made = 0;
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      if (installed_[i]) sigaction(kEndingSignals[i], &old_[i], nullptr);
+    }
+  }
+  NewImageOnSignal(const NewImageOnSignal&) = delete;
+  NewImageOnSignal& operator=(const NewImageOnSignal&) = delete;
+
+  // Makes the new image with `open`, the handler told of it before any
+  // signal can come between; the descriptor, or -1 with errno set.
+  static int Make(const fs::path& new_image) {
+    const std::string& name = new_image.native();
+    if (name.size() >= sizeof g_new_image) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal_number : kEndingSignals) {
+      sigaddset(&ending, signal_number);
+    }
+    sigprocmask(SIG_BLOCK, &ending, &before);
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int made_errno = errno;
+    if (fd >= 0) {
+      std::memcpy(g_new_image, name.c_str(), name.size() + 1);
+      g_new_image_made = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = made_errno;
+    return fd;
+  }
+
+  // The new image is in place or gone: nothing is left to remove.
+  static void Gone() { g_new_image_made = 0; }
+
+ private:
+  struct sigaction old_[std::size(kEndingSignals)];
+  bool installed_[std::size(kEndingSignals)] = {};
+};
+#endif
+
 // A new image written beside the old one: its bytes, then the new volume;
 // renamed into place only when all of it is written, so that a backup that
 // fails leaves the tape as it was.
@@ -171,9 +333,8 @@ class ImageUpdate {
  public:
   explicit ImageUpdate(const std::string& image)
       : image_(image), target_(ResolvedImage(image)) {
-    fs::path name = target_.filename();
-    name += ".new-" + std::to_string(ProcessId());
-    new_image_ = target_.parent_path() / name;
+    new_image_ =
+        Beside(target_, (".new-" + std::to_string(ProcessId())).c_str());
   }
   ~ImageUpdate() {
     if (out_ != nullptr) std::fclose(out_);
@@ -181,6 +342,9 @@ class ImageUpdate {
       std::error_code failure;
       fs::remove(new_image_, failure);
     }
+#ifndef _WIN32
+    NewImageOnSignal::Gone();
+#endif
   }
   ImageUpdate(const ImageUpdate&) = delete;
   ImageUpdate& operator=(const ImageUpdate&) = delete;
@@ -190,19 +354,18 @@ class ImageUpdate {
   // Makes the new image with the old one's bytes (none when there is no
   // image yet), ready for the volume.
   bool Start(std::string& error) {
+    if (!lock_.Take(Beside(target_, ".lock"), error)) return false;
 #ifdef _WIN32
     int fd =
         _wopen(new_image_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                _S_IREAD | _S_IWRITE);
     if (fd >= 0) out_ = _fdopen(fd, "wb");
 #else
-    int fd =
-        open(new_image_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = NewImageOnSignal::Make(new_image_);
     if (fd >= 0) out_ = fdopen(fd, "wb");
 #endif
     if (out_ == nullptr) {
-      error =
-          "cannot write the tape image " + image_ + ": " + std::strerror(errno);
+      error = CannotMake(new_image_, std::strerror(errno));
       if (fd >= 0) close(fd);
       return false;
     }
@@ -268,6 +431,10 @@ class ImageUpdate {
 #endif
   }
 
+  ImageLock lock_;  // held until the new image is in place
+#ifndef _WIN32
+  NewImageOnSignal on_signal_;
+#endif
   std::string image_;
   fs::path target_;
   fs::path new_image_;

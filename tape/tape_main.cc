@@ -14,6 +14,7 @@
 #endif
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,13 +87,18 @@ int main(int argc, char** argv) {
       request.image = image;
       result = tape::ListVolume(request, stdout, error);
     }
-    bool written = std::fflush(stdout) == 0;
+    bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    int why = errno;
+    if (result == tape::ListResult::kListed && !written) {
+      error = std::string("cannot write the listing: ") + std::strerror(why);
+      result = tape::ListResult::kDamaged;
+    }
     if (result != tape::ListResult::kListed) {
       // Each message on a row of its own, as the console shows it.
       std::fprintf(stderr, "\r\nTape: %s\r\n", error.c_str());
       return result == tape::ListResult::kNoTape ? 2 : 1;
     }
-    return written ? 0 : 1;
+    return 0;
   }
 
   if (command == "backup") {

@@ -2,15 +2,22 @@
 // program reads, column for column.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "captured_listings.h"
@@ -35,6 +42,15 @@ std::vector<std::string> ListingLines(const std::string& bytes) {
   }
   EXPECT_EQ(start, bytes.size()) << "every line ends in CR LF";
   return lines;
+}
+
+// The files a directory holds, by name.
+std::vector<std::string> Left(const std::string& directory) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(directory))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  return left;
 }
 
 TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {
@@ -197,6 +213,31 @@ TEST(TapeStandInTest, NoTapeListsNothingAndExitsTwo) {
   EXPECT_EQ(ReadFile("none/T.FIL"), "a catalogue\r\n");
 }
 
+// A listing that cannot be written out says so, whether of an image or of
+// a captured listing.
+TEST(TapeStandInTest, UnwritableListingSaysSo) {
+  ScratchDir scratch;
+  WriteFile("t.img", "VOLUME\nTITLE One\nFILE A 1 01-01-90 01:00 AM\n");
+  fs::create_directories("old");
+  WriteFile("old/T.1", "one\r\n");
+#ifdef _WIN32
+  const std::string why = std::strerror(EBADF);
+#else
+  const std::string why = std::strerror(ENOSPC);
+#endif
+  for (const char* image : {"t.img", "old"}) {
+    ChildOptions options{{std::string("TAPE=") + image}, "", nullptr, ""};
+    options.unwritable_output = true;
+    ChildResult run =
+        RunChild({"Tape", "Search", "*.*", "/p", "/s", "/v=1"}, options);
+    EXPECT_EQ(run.status, 1) << image;
+    EXPECT_EQ(run.err, "\r\nTape: cannot write the listing: " + why + "\r\n")
+        << image;
+  }
+  EXPECT_EQ(Left("."), (std::vector<std::string>{"old", "t.img"}));
+  EXPECT_EQ(Left("old"), std::vector<std::string>{"T.1"});
+}
+
 // A line of the image not understood cuts the listing short where it
 // stands, with no mark that could pass for the end of the tape; one beyond
 // the volume asked for is never read, as a drive winds only that far.
@@ -278,6 +319,29 @@ TEST(TapeStandInTest, TwoListingsOfOneVolumeAreNoTape) {
       << run.err;
   // Another volume of the same tape is no better a tape.
   EXPECT_EQ(Search("old", 2).status, 0);
+}
+
+// A pipe named as a listing is no listing: reading it would wait for a
+// writer that never comes, and the run with it.
+TEST(TapeStandInTest, PipeNamedAsAListingIsNoTape) {
+  ScratchDir scratch;
+  fs::create_directories("old");
+  WriteFile("old/OLD.1", "one\r\n");
+  ASSERT_EQ(mkfifo("old/OLD.2", 0600), 0);
+  ChildResult run = Search("old", 2);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "\r\nTape: cannot read the listing old/OLD.2: it is not a "
+            "regular file\r\n");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("old"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"OLD.1", "OLD.2"}));
+  EXPECT_TRUE(fs::is_fifo("old/OLD.2"));
+  EXPECT_EQ(ReadFile("old/OLD.1"), "one\r\n");
+  EXPECT_EQ(Search("old", 1).out, "one\r\n");
 }
 #endif
 
@@ -505,6 +569,44 @@ TEST(TapeStandInTest, ShortNamesStayWhenAFileGoes) {
   EXPECT_EQ(after[4], "\\ REA71B~2.TEX");
 }
 
+// Backups onto one image at once take turns: each adds its volume after
+// the other's, none is lost.
+TEST(TapeStandInTest, BackupsAtOnceAddEveryVolume) {
+  ScratchDir scratch;
+  for (const char* tree : {"a", "b"}) {
+    fs::create_directories(tree);
+    for (int i = 0; i < 300; ++i) {
+      WriteFile(std::string(tree) + "/F" + std::to_string(i) + ".TXT", tree);
+    }
+  }
+  const int rounds = 3;
+  for (int round = 0; round < rounds; ++round) {
+    ChildOptions options{{"TAPE=t.img"}, "", nullptr, ""};
+    Child a({"Tape", "Backup", "a", "/t=A"}, options);
+    Child b({"Tape", "Backup", "b", "/t=B"}, options);
+    ChildResult a_run = a.Wait();
+    ChildResult b_run = b.Wait();
+    EXPECT_EQ(a_run.status, 0) << a_run.err;
+    EXPECT_EQ(b_run.status, 0) << b_run.err;
+    EXPECT_EQ(a_run.err + b_run.err, "");
+  }
+  std::map<std::string, int> titles;
+  for (int volume = 1; volume <= 2 * rounds; ++volume) {
+    std::vector<std::string> lines = ListingLines(Search("t.img", volume).out);
+    ASSERT_EQ(lines.size(), 306u) << volume;
+    ++titles[lines[2]];
+  }
+  EXPECT_EQ(titles, (std::map<std::string, int>{{"Volume title: A", rounds},
+                                                {"Volume title: B", rounds}}));
+  EXPECT_EQ(ListingLines(Search("t.img", 2 * rounds + 1).out),
+            std::vector<std::string>{"Error 45: Volume not found."});
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("."))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"a", "b", "t.img", "t.img.lock"}));
+}
+
 #ifndef _WIN32
 // (Links and permissions are POSIX's to stage.)
 
@@ -568,7 +670,112 @@ TEST(TapeStandInTest, FailedBackupLeavesTheImageAsItWas) {
   for (const auto& entry : fs::directory_iterator("."))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"bin", "t.img", "tree"}));
+  EXPECT_EQ(left,
+            (std::vector<std::string>{"bin", "t.img", "t.img.lock", "tree"}));
+}
+
+// Starts a backup onto a pipe named t.img and returns once it has made its
+// new image: it then waits on the pipe for the old image's bytes, a point
+// where a signal reliably finds it mid-backup.
+void WaitForNewImage(const Child& backup) {
+  std::string new_image = "t.img.new-" + std::to_string(backup.pid());
+  for (int tries = 0; tries < 2000 && !fs::exists(new_image); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(fs::exists(new_image));
+}
+
+// A backup ended by an interrupt, a hang-up or termination leaves no half
+// made image beside the image, and ends by that signal.
+TEST(TapeStandInTest, InterruptedBackupLeavesNoNewImage) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir scratch;
+    fs::create_directories("tree");
+    WriteFile("tree/a.txt", "abc");
+    ASSERT_EQ(mkfifo("t.img", 0600), 0);
+    Child backup({"Tape", "Backup", "tree"},
+                 ChildOptions{{"TAPE=t.img"}, "", nullptr, ""});
+    WaitForNewImage(backup);
+    kill(backup.pid(), signal_number);
+    ChildResult run = backup.Wait();
+    EXPECT_EQ(run.signal, signal_number);
+    EXPECT_EQ(run.status, 128 + signal_number);
+    EXPECT_EQ(run.err, "") << signal_number;
+    EXPECT_EQ(Left("."),
+              (std::vector<std::string>{"t.img", "t.img.lock", "tree"}))
+        << signal_number;
+    EXPECT_TRUE(fs::is_fifo("t.img"));
+  }
+}
+
+// A hang-up ignored by whoever started the backup (nohup) does not end it.
+TEST(TapeStandInTest, IgnoredHangUpLetsTheBackupEnd) {
+  ScratchDir scratch;
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  ASSERT_EQ(mkfifo("t.img", 0600), 0);
+  Child backup(
+      {"Tape", "Backup", "tree"},
+      ChildOptions{{"TAPE=t.img"}, "", [] { signal(SIGHUP, SIG_IGN); }, ""});
+  WaitForNewImage(backup);
+  kill(backup.pid(), SIGHUP);
+  int pipe = open("t.img", O_WRONLY);
+  ASSERT_GE(pipe, 0);
+  const std::string old_image = "VOLUME\nTITLE Old\n";
+  ASSERT_EQ(write(pipe, old_image.data(), old_image.size()),
+            static_cast<ssize_t>(old_image.size()));
+  close(pipe);
+  ChildResult run = backup.Wait();
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Left("."),
+            (std::vector<std::string>{"t.img", "t.img.lock", "tree"}));
+  EXPECT_EQ(ListingLines(Search("t.img", 1).out)[2], "Volume title: Old");
+  EXPECT_EQ(FilesBySize(Search("t.img", 2).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
+}
+
+// A writable image in a directory the backup may not write in: the message
+// names the file it could not make there, not the image, and the image
+// stays as it was.
+TEST(TapeStandInTest, BackupNamesTheFileItCannotMake) {
+  struct Case {
+    bool lock_file_there;
+    std::string cannot_make;  // the file, the process id after it
+  } cases[] = {
+      {false, "ro/t.img.lock"},
+      {true, "ro/t.img.new-"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    fs::create_directory("bin");
+    fs::copy_file(BinDir() + "/Tape", "bin/Tape");
+    fs::create_directories("tree");
+    WriteFile("tree/a.txt", "a");
+    fs::create_directories("ro");
+    const std::string image = "VOLUME\nTITLE Kept\n";
+    WriteFile("ro/t.img", image);
+    if (c.lock_file_there) WriteFile("ro/t.img.lock", "");
+    fs::permissions(".", fs::perms(0777));
+    fs::permissions("ro/t.img", fs::perms(0666));
+    if (c.lock_file_there) fs::permissions("ro/t.img.lock", fs::perms(0666));
+    fs::permissions("ro", fs::perms(0555));
+    Child backup({scratch.path() + "/bin/Tape", "Backup", "tree"},
+                 ChildOptions{{"TAPE=ro/t.img"}, "", DropPrivileges, ""});
+    std::string file = c.cannot_make;
+    if (c.lock_file_there) file += std::to_string(backup.pid());
+    ChildResult run = backup.Wait();
+    fs::permissions("ro", fs::perms(0755));
+    if (run.status == 99) GTEST_SKIP() << "cannot drop privileges here";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Tape: cannot make " + file +
+                           ": Permission denied (a backup writes in the tape "
+                           "image's directory)\n");
+    EXPECT_EQ(ReadFile("ro/t.img"), image);
+    std::vector<std::string> left = {"t.img"};
+    if (c.lock_file_there) left.push_back("t.img.lock");
+    EXPECT_EQ(Left("ro"), left);
+  }
 }
 
 // The image a link names is the one that grows, its permissions kept, and
@@ -586,7 +793,11 @@ TEST(TapeStandInTest, BackupThroughALinkGrowsTheImageItNames) {
   ASSERT_EQ(backup.status, 0) << backup.err;
   EXPECT_TRUE(fs::is_symlink("t.img"));
   EXPECT_EQ(fs::status("tapes/real.img").permissions(), fs::perms(0640));
-  EXPECT_EQ(std::distance(fs::directory_iterator("tapes"), {}), 1);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator("tapes"))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"real.img", "real.img.lock"}));
   EXPECT_EQ(ListingLines(Search("t.img", 1).out)[2], "Volume title: Old");
   EXPECT_EQ(FilesBySize(Search("t.img", 2).out),
             (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
