@@ -2,6 +2,7 @@
 
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
+#include "runtime/text.h"
 #include "screen/screen.h"
 #include "volumes/message.h"
 
@@ -34,7 +35,7 @@ void ReportError(const RunError& error, int start_row, Screen& screen) {
 
 std::string FailureLine(const RunError& error, std::string_view tape_name) {
   std::string subject =
-      error.file.empty() ? std::string(tape_name) : error.file;
+      WithoutControlCodes(error.file.empty() ? tape_name : error.file);
   std::string line = "kestrix: ";
   if (!subject.empty()) line += subject + ": ";
   std::string number = std::to_string(error.number);

@@ -116,6 +116,28 @@ TEST(CommandLineTest, FailureLineWinsOverWordsThatAreNoSwitch) {
   }
 }
 
+// A tape name typed with control codes names no file; its line below the
+// final screen shows each code as "?", so an escape cannot clear the
+// screen nor a tab move the cursor.
+TEST(CommandLineTest, ControlCodesInTheTapeNameReachNoTerminal) {
+  struct Case {
+    std::string tape;
+    std::string err;
+  } cases[] = {
+      {"a\x1b[2Jb", "kestrix: A?[2JB: error 64 (Bad file name) at line 100\n"},
+      {"a\tb\x7f", "kestrix: A?B?: error 64 (Bad file name) at line 100\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildResult run = Kestrix({c.tape}, InScratch(scratch));
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.err;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err));
+    EXPECT_EQ(FilesLeft(scratch), Files{}) << c.err;
+  }
+}
+
 #ifndef _WIN32
 // A run in the scratch directory, in the locale given (empty: the
 // test's own).
