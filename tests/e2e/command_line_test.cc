@@ -209,6 +209,37 @@ TEST(CommandLineTest, ArgumentsReadFromTheLocale) {
   }
 }
 
+// A locale that is not installed here (en_US.UTF-8 on a system with only
+// C.UTF-8) is taken by its name, as the screen takes it: arguments in
+// UTF-8 are read as such, not byte for byte.
+TEST(CommandLineTest, UninstalledUtf8LocaleReadByItsName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string err;
+    Files files;
+  } cases[] = {
+      {"é in UTF-8", {"té"}, "", Catalogue("Té", "T\x82")},
+      {"a word that is no switch as typed",
+       {"t", "/é"},
+       "kestrix: /é: not a switch; ignored\n",
+       Catalogue("T", "T")},
+      {"not valid UTF-8", {"t\xc3"}, "", Catalogue("T\xc3", "T\xc3")},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildOptions options = InScratch(scratch);
+    options.environment.insert(options.environment.end(),
+                               {"LC_ALL=", "LC_CTYPE=", "LANG=xx_YY.UTF-8"});
+    ChildResult run = Kestrix(c.arguments, options);
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.files) << c.what;
+  }
+}
+
 // /C writes the tape field in UTF-8: the character typed, not the two
 // code page 437 characters of its UTF-8 bytes.
 TEST(CommandLineTest, CsvHoldsTheTapeNameAsTyped) {
