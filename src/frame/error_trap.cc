@@ -2,6 +2,7 @@
 
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
+#include "runtime/text.h"
 #include "screen/screen.h"
 #include "volumes/message.h"
 
@@ -34,7 +35,7 @@ void ReportError(const RunError& error, int start_row, Screen& screen) {
 
 std::string FailureLine(const RunError& error, std::string_view tape_name) {
   std::string subject =
-      error.file.empty() ? std::string(tape_name) : error.file;
+      WithoutControlCodes(error.file.empty() ? tape_name : error.file);
   std::string line = "kestrix: ";
   if (!subject.empty()) line += subject + ": ";
   std::string number = std::to_string(error.number);
@@ -49,10 +50,10 @@ std::string FailureLine(const RunError& error, std::string_view tape_name) {
     if (!meaning.empty()) line += " (" + std::string(meaning) + ")";
     return line + " at line " + group + "\n";
   }
-  // A lock on the file that another run holds; the same code from any
-  // other call (a spawn refused for the process limit) is the system's.
-  if (error.number == kPermissionDenied &&
-      IsLockHeldElsewhere(error.system_error)) {
+  // Only the lock's own failure says so: the same code from any other
+  // call (a lease another program holds, a spawn refused for the process
+  // limit) has the system's words.
+  if (error.held_elsewhere) {
     line += "another run is writing this file";
   } else {
     line += SystemErrorText(error.system_error);

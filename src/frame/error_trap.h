@@ -18,7 +18,7 @@ void ReportError(const RunError& error, int start_row, Screen& screen);
 // The same failure in one line for standard error, with the line end:
 // "kestrix: <tape name>: error <n> (<meaning>) at line <group>", or for a
 // failed system call "kestrix: <file>: <the system's words> (error <n> at
-// line <group>)".
+// line <group>)". Control codes in the tape name or the file show as "?".
 std::string FailureLine(const RunError& error, std::string_view tape_name);
 
 }  // namespace kestrix

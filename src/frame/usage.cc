@@ -2,6 +2,7 @@
 
 #include "frame/version.h"
 #include "runtime/locale_text.h"
+#include "runtime/text.h"
 
 namespace kestrix {
 namespace {
@@ -61,12 +62,7 @@ std::string NotSwitchesLine(const std::vector<std::string>& words) {
     if (!joined.empty()) joined += ' ';
     joined += word;
   }
-  // A tab or an escape typed into a word would move the cursor or change
-  // the terminal's state below the final screen.
-  for (char& c : joined) {
-    unsigned char code = static_cast<unsigned char>(c);
-    if (code < 32 || code == 127) c = '?';
-  }
+  joined = WithoutControlCodes(joined);
   std::string_view head = "kestrix: ";
   std::string_view tail = words.size() == 1 ? ": not a switch; ignored\n"
                                             : ": not switches; ignored\n";

@@ -5,7 +5,11 @@
 namespace kestrix {
 
 void RaiseIfFailed(const FileStatus& status, std::string_view path) {
-  if (!status.ok()) Raise(status.number, status.system_error, path);
+  if (status.ok()) return;
+  RunError error(status.number, CurrentGroup(), status.system_error,
+                 std::string(path));
+  error.held_elsewhere = status.held_elsewhere;
+  throw error;
 }
 
 }  // namespace kestrix

@@ -19,6 +19,8 @@ inline constexpr FileHandle kNoFile = -1;
 struct FileStatus {
   int number = 0;        // 0 when the call succeeded
   int system_error = 0;  // the system's code for the failure
+  // The lock of a locked output is held by another run.
+  bool held_elsewhere = false;
   bool ok() const { return number == 0; }
 };
 
@@ -59,8 +61,6 @@ FileStatus SystemFormOfName(std::string_view name, std::string& path);
 
 // The system's own words for a failure's code.
 std::string SystemErrorText(int system_error);
-// True for the failure of a file locked by another run.
-bool IsLockHeldElsewhere(int system_error);
 
 // Raises the failure as a run-time error naming `path`; nothing when the
 // call succeeded.

@@ -37,7 +37,7 @@ constexpr SystemErrorMapping kTable[] = {
     {ENFILE, kTooManyFiles},
     {EROFS, kPermissionDenied},
     {ETXTBSY, kPermissionDenied},
-    {EWOULDBLOCK, kPermissionDenied},  // a lock another run holds
+    {EWOULDBLOCK, kPermissionDenied},  // a lock or a lease held elsewhere
     {ENAMETOOLONG, kBadFileName},
     {ENOMEM, kOutOfMemory},
     {EIO, kDeviceIoError},
@@ -116,21 +116,28 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
     close(fd);
     return InTheWay(info);
   }
-  int locked = 0;
   if (how == OpenFor::kLockedOutput) {
     // Emptied only once the lock is held: a second run must not touch
     // the file of the run that holds it.
+    int locked;
     do {
       locked = flock(fd, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      int failure = errno;
+      close(fd);
+      FileStatus status = Failure(failure, path);
+      status.held_elsewhere = failure == EWOULDBLOCK;
+      return status;
+    }
   }
   // A file that is empty already is not truncated again: ext4 takes a
   // truncated file for one rewritten in place and at its close sets
   // everything written since going to the disk, tens of milliseconds for a
   // large catalogue, which a new file need not wait for.
   int status = fcntl(fd, F_GETFL);
-  if (locked != 0 || (info.st_size > 0 && ftruncate(fd, 0) != 0) ||
-      status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  if ((info.st_size > 0 && ftruncate(fd, 0) != 0) || status == -1 ||
+      fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     int failure = errno;
     close(fd);
     return Failure(failure, path);
@@ -206,10 +213,6 @@ FileStatus SystemFormOfName(std::string_view name, std::string& path) {
 
 std::string SystemErrorText(int system_error) {
   return std::strerror(system_error);
-}
-
-bool IsLockHeldElsewhere(int system_error) {
-  return system_error == EWOULDBLOCK;
 }
 
 }  // namespace kestrix

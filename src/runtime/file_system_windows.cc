@@ -29,7 +29,7 @@ constexpr SystemErrorMapping kTable[] = {
     {ERROR_BAD_UNIT, kDeviceUnavailable},
     {ERROR_BAD_NETPATH, kDeviceUnavailable},
     {ERROR_WRITE_PROTECT, kPermissionDenied},
-    {ERROR_SHARING_VIOLATION, kPermissionDenied},  // another run's file
+    {ERROR_SHARING_VIOLATION, kPermissionDenied},  // a file held elsewhere
     {ERROR_LOCK_VIOLATION, kPermissionDenied},
     {ERROR_NOT_READY, kDiskNotReady},
     {ERROR_CRC, kDiskMediaError},
@@ -87,7 +87,15 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
   // A directory is refused as access denied (error 75).
   HANDLE handle = CreateFileW(name.c_str(), access, share, &security,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return LastFailure();
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    FileStatus status = Failure(failure);
+    // Another run's handle on the file shares nothing but reading.
+    status.held_elsewhere = how == OpenFor::kLockedOutput &&
+                            (failure == ERROR_SHARING_VIOLATION ||
+                             failure == ERROR_LOCK_VIOLATION);
+    return status;
+  }
   // A device or a pipe where an output must go is in the way, as a
   // directory is.
   if (how != OpenFor::kInput && GetFileType(handle) != FILE_TYPE_DISK) {
@@ -198,11 +206,6 @@ std::string SystemErrorText(int system_error) {
   }
   if (out.empty()) out = "system error " + std::to_string(system_error);
   return out;
-}
-
-bool IsLockHeldElsewhere(int system_error) {
-  return system_error == ERROR_SHARING_VIOLATION ||
-         system_error == ERROR_LOCK_VIOLATION;
 }
 
 }  // namespace kestrix

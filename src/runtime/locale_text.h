@@ -20,6 +20,11 @@ namespace kestrix {
 std::optional<std::vector<std::string>> ArgumentsFromLocale(
     const std::vector<std::string_view>& arguments);
 
+// The user's locale has UTF-8 for its character set: as the system
+// describes it, or for a locale that is not installed here, as its name
+// says ("en_US.UTF-8", "de_DE.utf8@euro"). POSIX only.
+bool LocaleIsUtf8();
+
 // Text of code page 437 in the encoding the arguments came in: for the
 // names the system's calls are given and for what standard error says.
 // As it is unless ArgumentsFromLocale read the arguments.

@@ -1,8 +1,10 @@
+#include <langinfo.h>
 #include <locale.h>
 #include <wchar.h>
 
 #include <array>
 #include <climits>
+#include <cstdlib>
 
 #include "runtime/cp437.h"
 #include "runtime/locale_text.h"
@@ -44,15 +46,82 @@ char Cp437Of(char32_t point) {
 class UserLocale {
  public:
   UserLocale() : saved_(setlocale(LC_CTYPE, nullptr)) {
-    setlocale(LC_CTYPE, "");
+    installed_ = setlocale(LC_CTYPE, "") != nullptr;
   }
   ~UserLocale() { setlocale(LC_CTYPE, saved_.c_str()); }
   UserLocale(const UserLocale&) = delete;
   UserLocale& operator=(const UserLocale&) = delete;
 
+  // False for a locale that is not installed here: the program's own
+  // stays in force.
+  bool installed() const { return installed_; }
+
  private:
   std::string saved_;
+  bool installed_ = false;
 };
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// A character set by itself ("UTF-8"), or in a locale's name
+// ("en_GB.UTF-8", "de_DE.utf8@euro").
+bool NamesUtf8(std::string codeset) {
+  for (char& c : codeset) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (std::string_view utf8 : {"UTF-8", "UTF8"}) {
+    if (codeset == utf8) return true;
+    if (codeset.find("." + std::string(utf8)) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The name of the user's locale for characters, as the C library picks
+// it: the first of LC_ALL, LC_CTYPE and LANG that is set and not empty.
+std::string LocaleName() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    std::string value = Environment(name);
+    if (!value.empty()) return value;
+  }
+  return "";
+}
+
+// UTF-8 read into code page 437 without the C library, for a locale that
+// is not installed but names it; none for bytes that are not valid UTF-8
+// (an overlong form, a surrogate, a code past U+10FFFF, a cut sequence).
+std::optional<std::string> FromUtf8(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    int length = lead < 0x80   ? 1
+                 : lead < 0xC2 ? 0
+                 : lead < 0xE0 ? 2
+                 : lead < 0xF0 ? 3
+                 : lead < 0xF5 ? 4
+                               : 0;
+    if (length == 0 || lead == 0 || text.size() - at < std::size_t(length)) {
+      return std::nullopt;
+    }
+    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+      unsigned char next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      point = (point << 6) | (next & 0x3F);
+    }
+    char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if ((length > 1 && point < least) || (point >= 0xD800 && point < 0xE000) ||
+        point > 0x10FFFF) {
+      return std::nullopt;
+    }
+    out += Cp437Of(point);
+    at += length;
+  }
+  return out;
+}
 
 std::optional<std::string> FromLocale(std::string_view text) {
   std::string out;
@@ -75,12 +144,15 @@ std::optional<std::string> FromLocale(std::string_view text) {
 
 std::optional<std::vector<std::string>> ArgumentsFromLocale(
     const std::vector<std::string_view>& arguments) {
-  // A locale that is not installed here reads as the program's own:
-  // ASCII, with every other byte invalid.
+  // A locale that is not installed here reads as its name says, as the
+  // screen takes it: UTF-8 for a name that says so, else the program's
+  // own, ASCII with every other byte invalid.
   UserLocale locale;
+  bool utf8_by_name = !locale.installed() && NamesUtf8(LocaleName());
   std::vector<std::string> read;
   for (std::string_view argument : arguments) {
-    std::optional<std::string> text = FromLocale(argument);
+    std::optional<std::string> text =
+        utf8_by_name ? FromUtf8(argument) : FromLocale(argument);
     if (!text) return std::nullopt;
     read.push_back(std::move(*text));
   }
@@ -89,6 +161,13 @@ std::optional<std::vector<std::string>> ArgumentsFromLocale(
     char32_t point =
         code < 0x80 ? static_cast<char32_t>(code)
                     : CodePoint(Cp437Glyph(static_cast<unsigned char>(code)));
+    if (utf8_by_name) {
+      back[code] =
+          code < 0x80
+              ? std::string(1, static_cast<char>(code))
+              : std::string(Cp437Glyph(static_cast<unsigned char>(code)));
+      continue;
+    }
     char bytes[MB_LEN_MAX];
     mbstate_t state{};
     std::size_t size = wcrtomb(bytes, static_cast<wchar_t>(point), &state);
@@ -100,6 +179,12 @@ std::optional<std::vector<std::string>> ArgumentsFromLocale(
   }
   back_to_locale = std::move(back);
   return read;
+}
+
+bool LocaleIsUtf8() {
+  UserLocale locale;
+  if (!locale.installed()) return NamesUtf8(LocaleName());
+  return NamesUtf8(nl_langinfo(CODESET));
 }
 
 std::string InLocale(std::string_view text) {

@@ -54,6 +54,8 @@ struct RunError {
   // form (empty when it named no file).
   int system_error = 0;
   std::string file;
+  // The file's lock is held by another run.
+  bool held_elsewhere = false;
   // Words for standard error in place of the system's, when the failure is
   // another program's (the tape program's exit status); empty otherwise.
   std::string words;

@@ -84,6 +84,15 @@ std::string Upper(std::string_view t) {
   return out;
 }
 
+std::string WithoutControlCodes(std::string_view t) {
+  std::string out(t);
+  for (char& c : out) {
+    unsigned char code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) c = '?';
+  }
+  return out;
+}
+
 double NumberFromText(std::string_view t) {
   std::size_t i = 0;
   while (i < t.size() && IsSkipped(t[i])) ++i;

@@ -26,6 +26,10 @@ inline std::string_view Trim(std::string_view t) {
 }
 // a to z become A to Z; nothing else changes.
 std::string Upper(std::string_view t);
+// Every control code (below 32, and 127) as "?": for words of the user's
+// that go on a line below the final screen, where a tab or an escape would
+// move the cursor or change the terminal's state.
+std::string WithoutControlCodes(std::string_view t);
 // The number written at the start of t; 0 when there is none; error 6 when
 // it is too large for a double.
 double NumberFromText(std::string_view t);

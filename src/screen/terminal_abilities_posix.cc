@@ -1,11 +1,10 @@
-#include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "runtime/locale_text.h"
 #include "screen/terminal_abilities.h"
 
 // Last: the terminal library's header defines many short names as macros.
@@ -54,33 +53,6 @@ void DescribedAbilities(const std::string& type, TerminalAbilities& abilities) {
     abilities.show_cursor.clear();
   }
   del_curterm(cur_term);
-}
-
-bool LocaleIsUtf8() {
-  // The locale is read, then the program's own is put back: nothing else
-  // of the run depends on the user's locale.
-  std::string saved = setlocale(LC_CTYPE, nullptr);
-  std::string codeset;
-  if (setlocale(LC_CTYPE, "") != nullptr) {
-    codeset = nl_langinfo(CODESET);
-    setlocale(LC_CTYPE, saved.c_str());
-  } else {
-    // A locale that is not installed here: its name still tells.
-    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-      codeset = Environment(name);
-      if (!codeset.empty()) break;
-    }
-  }
-  for (char& c : codeset) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  // A character set by itself ("UTF-8"), or in a locale's name
-  // ("en_GB.UTF-8", "de_DE.utf8@euro").
-  for (std::string_view utf8 : {"UTF-8", "UTF8"}) {
-    if (codeset == utf8) return true;
-    if (codeset.find("." + std::string(utf8)) != std::string::npos) return true;
-  }
-  return false;
 }
 
 }  // namespace

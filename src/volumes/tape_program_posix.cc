@@ -153,6 +153,9 @@ class RunningProgram {
     if (!InterruptPending()) return;
     if (!signalled_) {
       Signal(SIGTERM);
+      // A stopped program would hold the request until the grace period
+      // is over and it is killed: it is continued to act on it.
+      Signal(SIGCONT);
       signalled_ = true;
       kill_at_ = Now() + kGraceSeconds;
     }

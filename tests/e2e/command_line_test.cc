@@ -116,6 +116,28 @@ TEST(CommandLineTest, FailureLineWinsOverWordsThatAreNoSwitch) {
   }
 }
 
+// A tape name typed with control codes names no file; its line below the
+// final screen shows each code as "?", so an escape cannot clear the
+// screen nor a tab move the cursor.
+TEST(CommandLineTest, ControlCodesInTheTapeNameReachNoTerminal) {
+  struct Case {
+    std::string tape;
+    std::string err;
+  } cases[] = {
+      {"a\x1b[2Jb", "kestrix: A?[2JB: error 64 (Bad file name) at line 100\n"},
+      {"a\tb\x7f", "kestrix: A?B?: error 64 (Bad file name) at line 100\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildResult run = Kestrix({c.tape}, InScratch(scratch));
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.err;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err));
+    EXPECT_EQ(FilesLeft(scratch), Files{}) << c.err;
+  }
+}
+
 #ifndef _WIN32
 // A run in the scratch directory, in the locale given (empty: the
 // test's own).
@@ -181,6 +203,37 @@ TEST(CommandLineTest, ArgumentsReadFromTheLocale) {
     WriteFile("tape.img", kImage);
     ChildResult run = Kestrix(c.arguments, InLocale(scratch, c.locale));
     EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.files) << c.what;
+  }
+}
+
+// A locale that is not installed here (en_US.UTF-8 on a system with only
+// C.UTF-8) is taken by its name, as the screen takes it: arguments in
+// UTF-8 are read as such, not byte for byte.
+TEST(CommandLineTest, UninstalledUtf8LocaleReadByItsName) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string err;
+    Files files;
+  } cases[] = {
+      {"é in UTF-8", {"té"}, "", Catalogue("Té", "T\x82")},
+      {"a word that is no switch as typed",
+       {"t", "/é"},
+       "kestrix: /é: not a switch; ignored\n",
+       Catalogue("T", "T")},
+      {"not valid UTF-8", {"t\xc3"}, "", Catalogue("T\xc3", "T\xc3")},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildOptions options = InScratch(scratch);
+    options.environment.insert(options.environment.end(),
+                               {"LC_ALL=", "LC_CTYPE=", "LANG=xx_YY.UTF-8"});
+    ChildResult run = Kestrix(c.arguments, options);
+    EXPECT_EQ(run.status, 0) << c.what;
     EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
     EXPECT_EQ(run.err, c.err) << c.what;
     EXPECT_EQ(FilesLeft(scratch), c.files) << c.what;

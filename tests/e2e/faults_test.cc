@@ -389,7 +389,7 @@ TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
       {"sub\\lpt1", "SUB\\LPT1"},
       {"com9", "COM9"},
       {"nul.x", "NUL.X"},
-      {"t\x1f", "T\x1f"},
+      {"t\x1f", "T?"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;

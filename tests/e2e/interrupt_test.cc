@@ -241,6 +241,39 @@ TEST(InterruptTest, OnlyTheProgramInterruptedStopsTheTapeProgramWithSigterm) {
   }
 }
 
+// A tape program stopped by a signal, out of any job control, still gets
+// the request to end and acts on it: it is continued, not left to be
+// killed when the grace period is over.
+TEST(InterruptTest, StoppedTapeProgramEndsBySigterm) {
+  ScratchDir scratch;
+  WriteFakeTape(
+      "exec 2>/dev/null; trap 'echo TERM >> got; exit 0' TERM;"
+      " echo $$ > tape.pid; printf 'Volume # 1';"
+      " while :; do sleep 0.05; done");
+  ChildOptions options;
+  options.before_exec = [] {
+    setsid();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      ::signal(signal, SIG_DFL);
+    }
+  };
+  Child child({BinDir() + "/kestrix", "t"}, InScratch(scratch, options));
+  ASSERT_TRUE(WaitFor([] { return SizeOf("T.1") > 0; }));
+  int tape = std::stoi(ReadFile("tape.pid"));
+  kill(tape, SIGSTOP);
+  ASSERT_TRUE(WaitFor([tape] { return ProcessState(tape) == 'T'; }));
+  kill(child.pid(), SIGTERM);
+  ChildResult run = child.Wait();
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1"}));
+  fs::remove("tape.pid");
+  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""},
+                                       {"T.HED", ""},
+                                       {"T.1", "Volume # 1"},
+                                       {"got", "TERM\n"}}));
+}
+
 // An open that the interrupt cuts short (the listing replaced by a FIFO
 // that nobody writes) is the interrupt, not a device error.
 TEST(InterruptTest, InterruptOfABlockedOpenIsNoError) {

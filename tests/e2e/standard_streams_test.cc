@@ -202,5 +202,49 @@ TEST(StandardStreamsTest, CatalogueLockedByAnotherRun) {
   EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", "the other run's\r\n"}}));
 }
 
+#ifndef _WIN32
+// A lease another program holds refuses the open the way a lock would,
+// but no run holds it: the line gives the system's words, never the
+// lock's. The file is left as it was.
+TEST(StandardStreamsTest, LeaseHeldElsewhereIsNoLock) {
+  struct Case {
+    std::string leased;
+    std::string err;
+    Files files;
+  } cases[] = {
+      {"T.FIL",
+       "kestrix: T.FIL: " + SystemErrorText(EWOULDBLOCK) +
+           " (error 70 at line 100)\n",
+       {{"T.FIL", "kept\r\n"}}},
+      {"T.1",
+       "kestrix: T.1: " + SystemErrorText(EWOULDBLOCK) +
+           " (error 70 at line 150)\n",
+       {{"T.1", "kept\r\n"}, {"T.FIL", ""}, {"T.HED", ""}}},
+  };
+  // The holder is told of the break by SIGIO, which would end the test.
+  struct sigaction ignore {}, saved{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGIO, &ignore, &saved);
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    WriteFile(c.leased, "kept\r\n");
+    int holder = open(c.leased.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    if (fcntl(holder, F_SETLEASE, F_RDLCK) != 0) {
+      close(holder);
+      sigaction(SIGIO, &saved, nullptr);
+      GTEST_SKIP() << "no lease can be taken here";
+    }
+    ChildResult run = Kestrix({"t"});
+    close(holder);
+    EXPECT_EQ(run.status, 1) << c.leased;
+    EXPECT_EQ(run.err, c.err) << c.leased;
+    EXPECT_EQ(FilesLeft(scratch), c.files) << c.leased;
+  }
+  sigaction(SIGIO, &saved, nullptr);
+}
+#endif
+
 }  // namespace
 }  // namespace kestrix

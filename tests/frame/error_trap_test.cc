@@ -41,6 +41,12 @@ std::string Words(int system_error) {
 }
 #endif
 
+// A failure of the lock itself, as the file system marks it.
+RunError LockHeldElsewhere(RunError error) {
+  error.held_elsewhere = true;
+  return error;
+}
+
 TEST(ErrorTrapTest, FailureLineForStandardError) {
   struct Case {
     RunError error;
@@ -72,10 +78,16 @@ TEST(ErrorTrapTest, FailureLineForStandardError) {
        "T",
        "kestrix: T: " + Words(kNoMemory) + " (error 7 at line 150)\n"},
       // A lock on the catalogue that another run holds.
-      {{70, 100, kLocked, "T.FIL"},
+      {LockHeldElsewhere({70, 100, kLocked, "T.FIL"}),
        "T",
        "kestrix: T.FIL: another run is writing this file (error 70 at line "
        "100)\n"},
+      // The same code from a call that takes no lock (an open refused for
+      // a lease another program holds) has the system's words.
+      {{70, 150, kLocked, "T.1"},
+       "T",
+       "kestrix: T.1: " + SystemErrorText(kLocked) +
+           " (error 70 at line 150)\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FailureLine(c.error, c.tape_name), c.line)
