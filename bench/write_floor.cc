@@ -49,9 +49,12 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-  char* arguments[] = {const_cast<char*>("Tape"), const_cast<char*>("Search"),
-                       const_cast<char*>("*.*"),  const_cast<char*>("/p"),
-                       const_cast<char*>("/s"),   const_cast<char*>("/v=1"),
+  char* arguments[] = {const_cast<char*>("Tape"),
+                       const_cast<char*>("Search"),
+                       const_cast<char*>("*.*"),
+                       const_cast<char*>("/p"),
+                       const_cast<char*>("/s"),
+                       const_cast<char*>("/v=1"),
                        nullptr};
   pid_t child;
   if (posix_spawnp(&child, "Tape", &actions, nullptr, arguments, environ) != 0)

@@ -5,15 +5,14 @@
 #include <unistd.h>
 #endif
 
-#include <chrono>
-#include <thread>
-
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 
 #include "captured_listings.h"
 #include "cp437_text.h"

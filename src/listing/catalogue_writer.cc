@@ -1,8 +1,8 @@
 #include "listing/catalogue_writer.h"
 
-#include "runtime/control_bytes.h"
 #include "listing/csv_writer.h"
 #include "listing/delimited_writer.h"
+#include "runtime/control_bytes.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {

@@ -3,9 +3,9 @@
 #include <cassert>
 #include <string_view>
 
-#include "runtime/control_bytes.h"
 #include "listing/csv_records.h"
 #include "listing/record_pieces.h"
+#include "runtime/control_bytes.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {

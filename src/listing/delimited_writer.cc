@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cstring>
 
-#include "runtime/control_bytes.h"
 #include "listing/record_pieces.h"
+#include "runtime/control_bytes.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {

@@ -11,7 +11,6 @@
 namespace kestrix {
 namespace {
 
-
 constexpr std::array<bool, 256> kStops = [] {
   std::array<bool, 256> stops{};
   stops[0] = stops[kCarriageReturn] = stops[kEndOfFileMark] = true;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "listing/catalogue_writer.h"
-#include "runtime/control_bytes.h"
 #include "listing/listing_line.h"
+#include "runtime/control_bytes.h"
 #include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/text.h"

@@ -18,9 +18,9 @@ std::optional<std::string> RawCommandTail() {
   }
   std::wstring tail(line);
   if (tail.empty()) return std::string();
-  int size = WideCharToMultiByte(437, 0, tail.data(),
-                                 static_cast<int>(tail.size()), nullptr, 0,
-                                 nullptr, nullptr);
+  int size =
+      WideCharToMultiByte(437, 0, tail.data(), static_cast<int>(tail.size()),
+                          nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(437, 0, tail.data(), static_cast<int>(tail.size()),
                       out.data(), size, "?", nullptr);

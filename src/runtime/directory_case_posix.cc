@@ -1,8 +1,8 @@
-#include "runtime/directory_case.h"
-
 #include <dirent.h>
 
 #include <memory>
+
+#include "runtime/directory_case.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 

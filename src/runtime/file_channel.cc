@@ -45,11 +45,11 @@ void FileChannel::OpenInput(std::string_view name) {
 void FileChannel::OpenOutput(std::string_view name, Lock lock) {
   std::string path = SystemFileName(name);
   FileHandle fd;
-  RaiseIfFailed(OpenSystemFile(path,
-                               lock == Lock::kNone ? OpenFor::kOutput
-                                                   : OpenFor::kLockedOutput,
-                               fd),
-                path);
+  RaiseIfFailed(
+      OpenSystemFile(
+          path, lock == Lock::kNone ? OpenFor::kOutput : OpenFor::kLockedOutput,
+          fd),
+      path);
   Adopt(fd, std::move(path));
 }
 

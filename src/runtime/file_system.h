@@ -34,9 +34,9 @@ enum class OpenFor {
 
 // A link in the last place of the name is in the way (error 75), and so
 // for output is anything else but a regular file (a directory, a FIFO, a
-// device): found without waiting, and left untouched. Never takes a terminal as the controlling one, and
-// the file stays closed to the programs the run starts. An open cut short
-// by an interrupt throws Interrupted.
+// device): found without waiting, and left untouched. Never takes a terminal as
+// the controlling one, and the file stays closed to the programs the run
+// starts. An open cut short by an interrupt throws Interrupted.
 FileStatus OpenSystemFile(const std::string& path, OpenFor how,
                           FileHandle& file);
 // Reads up to `size` bytes; `got` is 0 only at the end of the file.

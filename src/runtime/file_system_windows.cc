@@ -75,8 +75,7 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
   DWORD access = how == OpenFor::kInput ? GENERIC_READ : GENERIC_WRITE;
   DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-  DWORD disposition =
-      how == OpenFor::kInput ? OPEN_EXISTING : CREATE_ALWAYS;
+  DWORD disposition = how == OpenFor::kInput ? OPEN_EXISTING : CREATE_ALWAYS;
   if (how == OpenFor::kLockedOutput) {
     // Locked by sharing nothing but reading, and emptied only once
     // opened: a second run must not touch the file of the run that holds
@@ -91,9 +90,9 @@ FileStatus OpenSystemFile(const std::string& path, OpenFor how,
     DWORD failure = GetLastError();
     FileStatus status = Failure(failure);
     // Another run's handle on the file shares nothing but reading.
-    status.held_elsewhere = how == OpenFor::kLockedOutput &&
-                            (failure == ERROR_SHARING_VIOLATION ||
-                             failure == ERROR_LOCK_VIOLATION);
+    status.held_elsewhere =
+        how == OpenFor::kLockedOutput &&
+        (failure == ERROR_SHARING_VIOLATION || failure == ERROR_LOCK_VIOLATION);
     return status;
   }
   // A device or a pipe where an output must go is in the way, as a
@@ -128,9 +127,8 @@ FileStatus WriteSystemFile(FileHandle file, std::string_view bytes,
                            std::size_t& put) {
   put = 0;
   while (!bytes.empty()) {
-    DWORD want = bytes.size() > 0x40000000
-                     ? 0x40000000
-                     : static_cast<DWORD>(bytes.size());
+    DWORD want = bytes.size() > 0x40000000 ? 0x40000000
+                                           : static_cast<DWORD>(bytes.size());
     DWORD count = 0;
     if (!WriteFile(AsHandle(file), bytes.data(), want, &count, nullptr)) {
       FileStatus status = LastFailure();
@@ -184,24 +182,23 @@ FileStatus SystemFormOfName(std::string_view name, std::string& path) {
 
 std::string SystemErrorText(int system_error) {
   wchar_t* text = nullptr;
-  DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-          FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(system_error), 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                                    FORMAT_MESSAGE_FROM_SYSTEM |
+                                    FORMAT_MESSAGE_IGNORE_INSERTS,
+                                nullptr, static_cast<DWORD>(system_error), 0,
+                                reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string out;
   if (length > 0) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
                                    nullptr, 0, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
-                        out.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(),
+                        size, nullptr, nullptr);
   }
   LocalFree(text);
   // The system's sentence ends in a full stop and a line end.
-  while (!out.empty() &&
-         (out.back() == '\n' || out.back() == '\r' || out.back() == '.' ||
-          out.back() == ' ')) {
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r' ||
+                          out.back() == '.' || out.back() == ' ')) {
     out.pop_back();
   }
   if (out.empty()) out = "system error " + std::to_string(system_error);

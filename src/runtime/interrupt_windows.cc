@@ -1,11 +1,12 @@
 // Interrupts on Windows: Ctrl-C and Ctrl-Break at the console, and the
 // console window being closed.
+#include "runtime/interrupt_windows.h"
+
 #include <windows.h>
 
 #include <atomic>
 
 #include "runtime/interrupt.h"
-#include "runtime/interrupt_windows.h"
 
 namespace kestrix {
 namespace {

@@ -12,10 +12,10 @@
 #include <atomic>
 #include <string>
 
+#include "runtime/cp437.h"
 #include "screen/ansi_painter.h"
 #include "screen/console.h"
 #include "screen/console_common.h"
-#include "runtime/cp437.h"
 #include "screen/screen.h"
 #include "screen/terminal_abilities.h"
 

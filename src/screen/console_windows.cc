@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "runtime/cp437.h"
 #include "screen/ansi_painter.h"
 #include "screen/console.h"
 #include "screen/console_common.h"
-#include "runtime/cp437.h"
 #include "screen/screen.h"
 
 namespace kestrix {
@@ -146,8 +146,8 @@ class VtConsole : public LiveConsole {
   bool Write(std::string_view utf8) {
     std::wstring text = Wide(utf8);
     DWORD written = 0;
-    return WriteConsoleW(output_, text.data(),
-                         static_cast<DWORD>(text.size()), &written, nullptr) &&
+    return WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()),
+                         &written, nullptr) &&
            written == text.size();
   }
 
@@ -164,9 +164,7 @@ wchar_t CellCharacter(unsigned char code) {
 // their attribute bytes, where a blinking cell shows a bright background.
 class CellConsole : public LiveConsole {
  public:
-  explicit CellConsole(HANDLE output) : LiveConsole(output) {
-    WindowChanged();
-  }
+  explicit CellConsole(HANDLE output) : LiveConsole(output) { WindowChanged(); }
   ~CellConsole() override { GiveBack(); }
 
   void Present(const Screen& screen) override {
@@ -187,10 +185,10 @@ class CellConsole : public LiveConsole {
     SMALL_RECT region{window_.Left, window_.Top,
                       static_cast<SHORT>(window_.Left + columns - 1),
                       static_cast<SHORT>(window_.Top + rows - 1)};
-    ok_ = WriteConsoleOutputW(output_, cells,
-                              {static_cast<SHORT>(columns),
-                               static_cast<SHORT>(rows)},
-                              {0, 0}, &region) != 0;
+    ok_ = WriteConsoleOutputW(
+              output_, cells,
+              {static_cast<SHORT>(columns), static_cast<SHORT>(rows)}, {0, 0},
+              &region) != 0;
   }
 
   void Overwritten() override {}
@@ -199,9 +197,9 @@ class CellConsole : public LiveConsole {
     Present(screen);
     int row = screen.Row() < Rows() ? screen.Row() : Rows();
     int column = screen.Column() < Columns() ? screen.Column() : Columns();
-    SetConsoleCursorPosition(
-        output_, {static_cast<SHORT>(window_.Left + column - 1),
-                  static_cast<SHORT>(window_.Top + row - 1)});
+    SetConsoleCursorPosition(output_,
+                             {static_cast<SHORT>(window_.Left + column - 1),
+                              static_cast<SHORT>(window_.Top + row - 1)});
     GiveBack();
     return ok_;
   }
@@ -227,8 +225,8 @@ class TranscriptConsole : public Console {
     std::string_view left = text;
     while (!left.empty()) {
       DWORD put = 0;
-      if (!WriteFile(output, left.data(), static_cast<DWORD>(left.size()),
-                     &put, nullptr) ||
+      if (!WriteFile(output, left.data(), static_cast<DWORD>(left.size()), &put,
+                     nullptr) ||
           put == 0) {
         return false;
       }

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "runtime/cp437.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 #include "screen/console.h"
-#include "runtime/cp437.h"
 
 namespace kestrix {
 

@@ -41,8 +41,7 @@ class TapeProgramWatcher {
 // the program (SIGTERM, and SIGKILL when it has not ended within two
 // seconds or a second interrupt comes) and throws Interrupted once it has
 // ended.
-unsigned RunTapeProgram(std::string_view volume_text,
-                        std::string_view listing,
+unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
                         TapeProgramWatcher& watcher);
 
 }  // namespace kestrix

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "runtime/file_name.h"
-#include "runtime/interrupt.h"
-#include "runtime/interrupt_posix.h"
 #include "runtime/file_system.h"
 #include "runtime/file_system_posix.h"
+#include "runtime/interrupt.h"
+#include "runtime/interrupt_posix.h"
 #include "runtime/run_error.h"
 #include "volumes/tape_program.h"
 
@@ -121,8 +121,8 @@ class RunningProgram {
     for (;;) {
       StopIfAsked();
       int status;
-      pid_t ended = waitpid(pid_, &status, own_group_ ? WNOHANG
-                                                      : WNOHANG | WUNTRACED);
+      pid_t ended =
+          waitpid(pid_, &status, own_group_ ? WNOHANG : WNOHANG | WUNTRACED);
       if (ended == pid_ && WIFSTOPPED(status)) {
         // Stopped in the user's job: the user sees the job stopped and
         // continues it with fg, which continues the program too (sent
@@ -214,8 +214,7 @@ class RunningProgram {
 
 }  // namespace
 
-unsigned RunTapeProgram(std::string_view volume_text,
-                        std::string_view listing,
+unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
                         TapeProgramWatcher& watcher) {
   std::string path = SystemFileName(listing);
   SpawnSetup setup;

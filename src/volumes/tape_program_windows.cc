@@ -58,7 +58,7 @@ std::wstring FindTapeProgram() {
 // The handles and the attribute list, released however the call is left.
 struct StartSetup {
   HANDLE listing = INVALID_HANDLE_VALUE;
-  HANDLE output_read = nullptr;   // the tape program's standard error
+  HANDLE output_read = nullptr;  // the tape program's standard error
   HANDLE output_write = nullptr;
   std::vector<char> attribute_bytes;
   LPPROC_THREAD_ATTRIBUTE_LIST attributes = nullptr;
@@ -120,8 +120,7 @@ class RunningProgram {
         stop_by_ = 0;  // no console to tell it by
       }
     }
-    if (!terminated_ &&
-        (InterruptedAgain() || GetTickCount64() >= stop_by_)) {
+    if (!terminated_ && (InterruptedAgain() || GetTickCount64() >= stop_by_)) {
       TerminateProcess(info_.hProcess, kControlCExit);
       terminated_ = true;
     }
@@ -162,8 +161,7 @@ class RunningProgram {
 
 }  // namespace
 
-unsigned RunTapeProgram(std::string_view volume_text,
-                        std::string_view listing,
+unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
                         TapeProgramWatcher& watcher) {
   std::string path = SystemFileName(listing);
   StartSetup setup;
@@ -180,9 +178,9 @@ unsigned RunTapeProgram(std::string_view volume_text,
   // Only these are inherited, whatever else the run has open.
   std::vector<HANDLE> inherited = {setup.listing, setup.output_write};
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  bool pass_input = input != nullptr && input != INVALID_HANDLE_VALUE &&
-                    SetHandleInformation(input, HANDLE_FLAG_INHERIT,
-                                         HANDLE_FLAG_INHERIT);
+  bool pass_input =
+      input != nullptr && input != INVALID_HANDLE_VALUE &&
+      SetHandleInformation(input, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
   if (pass_input) inherited.push_back(input);
   for (HANDLE handle : {setup.listing, setup.output_write}) {
     SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -196,11 +194,9 @@ unsigned RunTapeProgram(std::string_view volume_text,
     FailToStart(path, GetLastError());
   }
   setup.attributes = attributes;
-  if (!UpdateProcThreadAttribute(attributes, 0,
-                                 PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
-                                 inherited.data(),
-                                 inherited.size() * sizeof(HANDLE), nullptr,
-                                 nullptr)) {
+  if (!UpdateProcThreadAttribute(
+          attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
+          inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
     FailToStart(path, GetLastError());
   }
 
@@ -214,10 +210,10 @@ unsigned RunTapeProgram(std::string_view volume_text,
   std::wstring command = L"Tape Search *.* /p /s /v=";
   for (char c : volume_text) command += static_cast<wchar_t>(c);
   PROCESS_INFORMATION info{};
-  BOOL started = CreateProcessW(
-      program.c_str(), command.data(), nullptr, nullptr, TRUE,
-      CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr,
-      nullptr, &start.StartupInfo, &info);
+  BOOL started =
+      CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                     CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT,
+                     nullptr, nullptr, &start.StartupInfo, &info);
   DWORD failure = GetLastError();
   if (pass_input) SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
   if (!started) FailToStart(path, failure);

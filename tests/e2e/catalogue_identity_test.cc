@@ -111,15 +111,17 @@ TEST(CatalogueIdentityTest, LongListing) {
   char line[96];
   for (int i = 0; i < kLongListingLines; ++i) {
     if (i % 1000 == 0) {
-      std::snprintf(line, sizeof line,
-                    "SET%04d            <DIR>    03-10-93    06:00 AM \\DATA\r\n",
-                    i / 1000);
+      std::snprintf(
+          line, sizeof line,
+          "SET%04d            <DIR>    03-10-93    06:00 AM \\DATA\r\n",
+          i / 1000);
       listing += line;
     }
-    std::snprintf(line, sizeof line,
-                  "F%07d.DAT  %13s  03-10-93    %02d:%02d %s \\DATA\\SET%04d\r\n",
-                  i, std::to_string(i * 7919LL % 100000000).c_str(),
-                  i % 12 + 1, i % 60, i % 2 ? "PM" : "AM", i / 1000);
+    std::snprintf(
+        line, sizeof line,
+        "F%07d.DAT  %13s  03-10-93    %02d:%02d %s \\DATA\\SET%04d\r\n", i,
+        std::to_string(i * 7919LL % 100000000).c_str(), i % 12 + 1, i % 60,
+        i % 2 ? "PM" : "AM", i / 1000);
     listing += line;
   }
   ExpectCataloguesAsReference(scratch,
@@ -132,28 +134,43 @@ TEST(CatalogueIdentityTest, LongListing) {
 TEST(CatalogueIdentityTest, OddByteListing) {
   ScratchDir scratch;
   const std::string file = "  03-10-93    06:00 PM ";
-  WriteFile("odd.img",
-            "VOLUME\n"
-            "| Volume # 1                  Caf\x82 set           Serial no. 12-34\n"
-            "| Created on 03-10-93  at  06:00 AM  by    CMS\n"
-            "| Volume title: First \xb0\xb1\xb2 title\n"
-            "|x 00 00 0D 0A\n"
-            "| NUL\x01NAME.DAT            12" + file + "\\DOS\n"
-            "|x 41 00 42 2E 44 41 54 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
-            "20 20 20 20 33 34 20 20 30 33 2D 31 30 2D 39 33 20 20 20 20 30 36 "
-            "3A 30 30 20 41 4D 20 5C 4C 46 0A 49 4E 0D\n"
-            "| \x9a" "BERALL.TXT          1,000" + file + "\\\xc9\xcd\xbb\n"
-            "| Volume title: Second title\n"
-            "| LAST.DAT               000" + file + "\\\n"
-            "|x 1A\n"
-            "| HIDDEN.DAT               1" + file + "\\\n"
-            "VOLUME\n"
-            "| C1.DAT                   5" + file + "\\\n"
-            "| Error 61: Volume is a continuation\n"
-            "| C2.DAT                   6" + file + "\\\n"
-            "VOLUME\n"
-            "| Volume title: No volume line\n"
-            "| D1.DAT                   7" + file + "\\END\n");
+  WriteFile(
+      "odd.img",
+      "VOLUME\n"
+      "| Volume # 1                  Caf\x82 set           Serial no. 12-34\n"
+      "| Created on 03-10-93  at  06:00 AM  by    CMS\n"
+      "| Volume title: First \xb0\xb1\xb2 title\n"
+      "|x 00 00 0D 0A\n"
+      "| NUL\x01NAME.DAT            12" +
+          file +
+          "\\DOS\n"
+          "|x 41 00 42 2E 44 41 54 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
+          "20 20 20 20 33 34 20 20 30 33 2D 31 30 2D 39 33 20 20 20 20 30 36 "
+          "3A 30 30 20 41 4D 20 5C 4C 46 0A 49 4E 0D\n"
+          "| \x9a"
+          "BERALL.TXT          1,000" +
+          file +
+          "\\\xc9\xcd\xbb\n"
+          "| Volume title: Second title\n"
+          "| LAST.DAT               000" +
+          file +
+          "\\\n"
+          "|x 1A\n"
+          "| HIDDEN.DAT               1" +
+          file +
+          "\\\n"
+          "VOLUME\n"
+          "| C1.DAT                   5" +
+          file +
+          "\\\n"
+          "| Error 61: Volume is a continuation\n"
+          "| C2.DAT                   6" +
+          file +
+          "\\\n"
+          "VOLUME\n"
+          "| Volume title: No volume line\n"
+          "| D1.DAT                   7" +
+          file + "\\END\n");
   ExpectCataloguesAsReference(scratch, Listings(scratch.path() + "/odd.img"));
 }
 

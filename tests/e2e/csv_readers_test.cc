@@ -85,7 +85,8 @@ const char kMergedFiles[] =
     "T\t1\tWeekly, \"full\"\t1234\t1993-03-10\t18:00\tCMS 2.0\t"
     "Café, \"Rôle\" ╔═╗ it's\t\\\tCOMMAND.COM\t1993-03-10\t06:00\t47845\n"
     "T\t1\tWeekly, \"full\"\t1234\t1993-03-10\t18:00\tCMS 2.0\t"
-    "Café, \"Rôle\" ╔═╗ it's\t\\A,\"B\"'S\tIT'S,\"X\".DOC\t2079-12-31\t12:30\t0\n"
+    "Café, \"Rôle\" ╔═╗ "
+    "it's\t\\A,\"B\"'S\tIT'S,\"X\".DOC\t2079-12-31\t12:30\t0\n"
     "T\t1\tWeekly, \"full\"\t1234\t1993-03-10\t18:00\tCMS 2.0\t"
     "Café, \"Rôle\" ╔═╗ it's\t\\══\tCAFé.TXT\t1980-01-01\t23:59\t1234567\n"
     "T\t2\t│ box │\t\t13-45-93\t00:00\t\t─┼─ end\t\\\tREADME\t02-30-93\t"
@@ -118,11 +119,10 @@ std::string ByDictReader(const std::string& file) {
 // Imported into a fresh table named after the file, then every row.
 std::string BySqliteImport(const std::string& file) {
   fs::remove("catalogue.db");
-  ChildResult read = RunChild({"sqlite3", "catalogue.db",
-                               ".import --csv " + file + " imported",
-                               ".headers on", ".mode tabs",
-                               "SELECT * FROM imported ORDER BY rowid"},
-                              Options());
+  ChildResult read = RunChild(
+      {"sqlite3", "catalogue.db", ".import --csv " + file + " imported",
+       ".headers on", ".mode tabs", "SELECT * FROM imported ORDER BY rowid"},
+      Options());
   EXPECT_EQ(read.status, 0) << file << ": " << read.err;
   EXPECT_EQ(read.err, "") << file;
   return read.out;
@@ -157,12 +157,12 @@ TEST(CsvReadersTest, SqliteFindsTheVolumeOfAFile) {
   ScratchDir scratch;
   WriteFile("tape.img", kTapeImage);
   ASSERT_EQ(Kestrix({"t", "/c"}, Options()).status, 0);
-  ChildResult query = RunChild(
-      {"sqlite3", "t.db", ".import --csv T.FIL files",
-       ".import --csv T.HED volumes",
-       "SELECT volume, title, directory FROM files JOIN volumes "
-       "USING (tape, volume) WHERE name = 'README'"},
-      Options());
+  ChildResult query =
+      RunChild({"sqlite3", "t.db", ".import --csv T.FIL files",
+                ".import --csv T.HED volumes",
+                "SELECT volume, title, directory FROM files JOIN volumes "
+                "USING (tape, volume) WHERE name = 'README'"},
+               Options());
   EXPECT_EQ(query.status, 0) << query.err;
   EXPECT_EQ(query.out, "2|─┼─ end|\\\n");
 }

@@ -64,7 +64,8 @@ TEST(FaultsTest, FullDiskLeavesOnlyWholeRecords) {
     });
     ChildResult run = Kestrix({"t"}, limited);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
+    EXPECT_EQ(run.err,
+              "kestrix: T.FIL: File too large (error 61 at line 300)\n");
     std::vector<std::string> rows = ScreenRows(run.out);
     ASSERT_EQ(rows.size(), 25u);
     int volume = 0;
@@ -151,8 +152,7 @@ TEST(FaultsTest, ReportedFailureStaysTheResultWhenFilesCannotBeFinished) {
   EXPECT_EQ(left["T.FIL"], whole(full["T.FIL"]));
   EXPECT_EQ(left["T.HED"], whole(full["T.HED"]));
   // The listing that was open stays.
-  EXPECT_NE(left["T.5"].find("Error 45: Volume not found."),
-            std::string::npos);
+  EXPECT_NE(left["T.5"].find("Error 45: Volume not found."), std::string::npos);
   EXPECT_EQ(left.size(), 3u);
 }
 
@@ -236,9 +236,9 @@ void PlantSpecialFile(const std::string& kind, const std::string& name) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     name.copy(address.sun_path, sizeof address.sun_path - 1);
-    ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address),
-                   sizeof address),
-              0)
+    ASSERT_EQ(
+        bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address),
+        0)
         << name;
     close(listening);
   }
@@ -381,15 +381,9 @@ TEST(FaultsTest, TapeNamesThatNameNoFileAreBadFileNames) {
     std::string tape;
     std::string tape_name;  // as standard error names it
   } cases[] = {
-      {"sub\\", "SUB\\"},
-      {"\\", "\\"},
-      {"d:\\cats\\tape1", "D:\\CATS\\"},
-      {"con", "CON"},
-      {"Aux", "AUX"},
-      {"sub\\lpt1", "SUB\\LPT1"},
-      {"com9", "COM9"},
-      {"nul.x", "NUL.X"},
-      {"t\x1f", "T?"},
+      {"sub\\", "SUB\\"}, {"\\", "\\"},       {"d:\\cats\\tape1", "D:\\CATS\\"},
+      {"con", "CON"},     {"Aux", "AUX"},     {"sub\\lpt1", "SUB\\LPT1"},
+      {"com9", "COM9"},   {"nul.x", "NUL.X"}, {"t\x1f", "T?"},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;

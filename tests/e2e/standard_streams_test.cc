@@ -101,80 +101,79 @@ TEST(StandardStreamsTest, HelpAmongOtherWordsIsATapeName) {
   }
 }
 
-TEST(StandardStreamsTest, FailureLineAfterTheScreen) {
-  struct Case {
-    const char* what;
-    std::vector<std::string> arguments;
-    std::function<void()> prepare;
-    std::function<void()> before_exec;
-    std::string err;
-  } cases[] = {
-      {"catalogue name taken by a directory",
-       {"t"},
-       [] { fs::create_directory("T.FIL"); },
-       nullptr,
+TEST(StandardStreamsTest,
+     FailureLineAfterTheScreen){struct Case{const char * what;
+std::vector<std::string> arguments;
+std::function<void()> prepare;
+std::function<void()> before_exec;
+std::string err;
+}  // namespace
+cases[] = {
+    {"catalogue name taken by a directory",
+     {"t"},
+     [] { fs::create_directory("T.FIL"); },
+     nullptr,
 #ifdef _WIN32
-       "kestrix: T.FIL: " + SystemErrorText(ERROR_ACCESS_DENIED) +
-           " (error 75 at line 100)\n"},
+     "kestrix: T.FIL: " + SystemErrorText(ERROR_ACCESS_DENIED) +
+         " (error 75 at line 100)\n"},
 #else
-       "kestrix: T.FIL: Is a directory (error 75 at line 100)\n"},
+     "kestrix: T.FIL: Is a directory (error 75 at line 100)\n"},
 #endif
-      {"missing directory",
-       {"nodir\\t"},
-       [] {},
-       nullptr,
+    {"missing directory",
+     {"nodir\\t"},
+     [] {},
+     nullptr,
 #ifdef _WIN32
-       "kestrix: NODIR\\T.FIL: " + SystemErrorText(ERROR_PATH_NOT_FOUND) +
-           " (error 76 at line 100)\n"},
+     "kestrix: NODIR\\T.FIL: " + SystemErrorText(ERROR_PATH_NOT_FOUND) +
+         " (error 76 at line 100)\n"},
 #else
-       "kestrix: NODIR/T.FIL: No such file or directory (error 76 at line "
-       "100)\n"},
+     "kestrix: NODIR/T.FIL: No such file or directory (error 76 at line "
+     "100)\n"},
 #endif
-      {"bad file name",
-       {"a.b"},
-       [] {},
-       nullptr,
-       "kestrix: A.B: error 64 (Bad file name) at line 100\n"},
-      {"listing line too long",
-       {"t"},
-       [] {
-         WriteFile("tape.img", "VOLUME\n| " + std::string(40000, 'A') + "\n");
-       },
-       nullptr,
-       "kestrix: T: error 5 (Illegal function call) at line 300\n"},
+    {"bad file name",
+     {"a.b"},
+     [] {},
+     nullptr,
+     "kestrix: A.B: error 64 (Bad file name) at line 100\n"},
+    {"listing line too long",
+     {"t"},
+     [] {
+       WriteFile("tape.img", "VOLUME\n| " + std::string(40000, 'A') + "\n");
+     },
+     nullptr,
+     "kestrix: T: error 5 (Illegal function call) at line 300\n"},
 #ifndef _WIN32
-      {"file size limit",
-       {"t"},
-       [] {
-         // Every listing fits under the limit, the catalogue does not.
-         std::string image;
-         for (int v = 0; v < 15; ++v) {
-           image += "VOLUME\n";
-           for (int f = 0; f < 10; ++f) {
-             image +=
-                 "FILE F" + std::to_string(f) + ".DAT 1 01-01-90 01:00 AM\n";
-           }
+    {"file size limit",
+     {"t"},
+     [] {
+       // Every listing fits under the limit, the catalogue does not.
+       std::string image;
+       for (int v = 0; v < 15; ++v) {
+         image += "VOLUME\n";
+         for (int f = 0; f < 10; ++f) {
+           image += "FILE F" + std::to_string(f) + ".DAT 1 01-01-90 01:00 AM\n";
          }
-         WriteFile("tape.img", image);
-       },
-       [] {
-         signal(SIGXFSZ, SIG_IGN);
-         rlimit limit{2000, 2000};
-         setrlimit(RLIMIT_FSIZE, &limit);
-       },
-       "kestrix: T.FIL: File too large (error 61 at line 300)\n"},
+       }
+       WriteFile("tape.img", image);
+     },
+     [] {
+       signal(SIGXFSZ, SIG_IGN);
+       rlimit limit{2000, 2000};
+       setrlimit(RLIMIT_FSIZE, &limit);
+     },
+     "kestrix: T.FIL: File too large (error 61 at line 300)\n"},
 #endif
-  };
-  for (const Case& c : cases) {
-    ScratchDir scratch;
-    WriteFile("tape.img", kImage);
-    c.prepare();
-    ChildResult run = Kestrix(c.arguments, BeforeExec(c.before_exec));
-    EXPECT_EQ(run.status, 1) << c.what;
-    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
-    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
-  }
+};
+for (const Case& c : cases) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  c.prepare();
+  ChildResult run = Kestrix(c.arguments, BeforeExec(c.before_exec));
+  EXPECT_EQ(run.status, 1) << c.what;
+  EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
+  EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
 }
+}  // namespace kestrix
 
 // The other run's hold on the catalogue is its lock: an flock on POSIX, on
 // Windows a handle that shares nothing but reading.
@@ -222,7 +221,8 @@ TEST(StandardStreamsTest, LeaseHeldElsewhereIsNoLock) {
        {{"T.1", "kept\r\n"}, {"T.FIL", ""}, {"T.HED", ""}}},
   };
   // The holder is told of the break by SIGIO, which would end the test.
-  struct sigaction ignore {}, saved{};
+  struct sigaction ignore {
+  }, saved{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGIO, &ignore, &saved);
   for (const Case& c : cases) {

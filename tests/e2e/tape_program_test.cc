@@ -242,8 +242,8 @@ TEST(TapeProgramTest, LastMessageBeforeTheEndIsShown) {
   ChildResult run = Kestrix({"t"}, InScratch(scratch));
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(ScreenRows(run.out), RunScreen({StatusRow(1, "End of Tape..."),
-                                            "Tape: last words"}));
+  EXPECT_EQ(ScreenRows(run.out),
+            RunScreen({StatusRow(1, "End of Tape..."), "Tape: last words"}));
   EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
@@ -268,11 +268,12 @@ TEST(TapeProgramTest, ProcessLimitIsTheSystemsWords) {
     rlimit limit{1, 1};
     setrlimit(RLIMIT_NPROC, &limit);
   };
-  ChildResult run =
-      RunChild({scratch.path() + "/bin/kestrix", "t"}, InScratch(scratch, options));
+  ChildResult run = RunChild({scratch.path() + "/bin/kestrix", "t"},
+                             InScratch(scratch, options));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1",
-                                            "Error # 5  Occurred at line  150"}));
+  EXPECT_EQ(
+      ScreenRows(run.out),
+      RunScreen({" Working on Volume 1", "Error # 5  Occurred at line  150"}));
   EXPECT_EQ(run.err, "kestrix: Tape: " + std::string(std::strerror(EAGAIN)) +
                          " (error 5 at line 150)\n");
   EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
@@ -321,12 +322,12 @@ TEST(TapeProgramTest, AtATerminalTheTapeProgramIsInTheUsersJob) {
     Child child({BinDir() + "/pty_run", "25", "80", "/bin/sh", "-c",
                  "exec \"$0\" t </dev/null", BinDir() + "/kestrix"},
                 InScratch(scratch, options));
-    ASSERT_TRUE(Eventually([] { return fs::exists("kestrix.pid"); }))
-        << c.what;
+    ASSERT_TRUE(Eventually([] { return fs::exists("kestrix.pid"); })) << c.what;
     int kestrix = std::stoi(ReadFile("kestrix.pid"));
     if (c.stops) {
-      EXPECT_TRUE(Eventually([kestrix] { return ProcessState(kestrix) == 'T'; }))
-          << c.what;
+      EXPECT_TRUE(Eventually([kestrix] {
+        return ProcessState(kestrix) == 'T';
+      })) << c.what;
       EXPECT_FALSE(fs::exists("asked")) << c.what;
       kill(kestrix, SIGCONT);
     }
@@ -340,9 +341,8 @@ TEST(TapeProgramTest, AtATerminalTheTapeProgramIsInTheUsersJob) {
     EXPECT_EQ(grid.Row(7), StatusRow(1, "End of Tape...")) << c.what;
     EXPECT_EQ(grid.Row(8), "") << c.what;
     fs::remove("kestrix.pid");
-    EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""},
-                                         {"T.HED", ""},
-                                         {"asked", "asked\n"}}))
+    EXPECT_EQ(FilesLeft(scratch),
+              (Files{{"T.FIL", ""}, {"T.HED", ""}, {"asked", "asked\n"}}))
         << c.what;
   }
 }

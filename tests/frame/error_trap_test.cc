@@ -32,10 +32,14 @@ constexpr int kNoMemory = ENOMEM;
 constexpr int kLocked = EWOULDBLOCK;
 std::string Words(int system_error) {
   switch (system_error) {
-    case EACCES: return "Permission denied";
-    case ENOSPC: return "No space left on device";
-    case ENOENT: return "No such file or directory";
-    case ENOMEM: return "Cannot allocate memory";
+    case EACCES:
+      return "Permission denied";
+    case ENOSPC:
+      return "No space left on device";
+    case ENOENT:
+      return "No such file or directory";
+    case ENOMEM:
+      return "Cannot allocate memory";
   }
   return "";
 }
@@ -78,8 +82,7 @@ TEST(ErrorTrapTest, FailureLineForStandardError) {
        "T",
        "kestrix: T: " + Words(kNoMemory) + " (error 7 at line 150)\n"},
       // A lock on the catalogue that another run holds.
-      {LockHeldElsewhere({70, 100, kLocked, "T.FIL"}),
-       "T",
+      {LockHeldElsewhere({70, 100, kLocked, "T.FIL"}), "T",
        "kestrix: T.FIL: another run is writing this file (error 70 at line "
        "100)\n"},
       // The same code from a call that takes no lock (an open refused for

@@ -135,23 +135,17 @@ TEST(CsvRecordsTest, RecordLayouts) {
               R"("T1",2,"\DOCS","README","","02-30-93","01:05",925)"})},
       {"/M", "", 1, 0,
        Lines({volume_fields + "directory,name,date,time,size",
-              kNoVolume +
-                  R"(,"\","COMMAND.COM","1993-03-10","06:00",47845)",
-              kVolumeOne +
-                  R"(,"\A, ""B""","IT'S.DOC","2079-12-31","12:30",0)",
-              kVolumeOne +
-                  R"(,"\══","CAFé.TXT","1980-01-01","23:59",1234567)",
+              kNoVolume + R"(,"\","COMMAND.COM","1993-03-10","06:00",47845)",
+              kVolumeOne + R"(,"\A, ""B""","IT'S.DOC","2079-12-31","12:30",0)",
+              kVolumeOne + R"(,"\══","CAFé.TXT","1980-01-01","23:59",1234567)",
               kVolumeTwo + R"(,"\DOCS","README","02-30-93","01:05",925)"})},
       {"/M /S", "\"", 1, 1,
-       Lines({volume_fields + "directory,name,extension,date,time,size",
-              kNoVolume +
-                  R"(,"\","COMMAND","COM","1993-03-10","06:00",47845)",
-              kVolumeOne +
-                  R"(,"\A, ""B""","IT'S","DOC","2079-12-31","12:30",0)",
-              kVolumeOne +
-                  R"(,"\══","CAFé","TXT","1980-01-01","23:59",1234567)",
-              kVolumeTwo +
-                  R"(,"\DOCS","README","","02-30-93","01:05",925)"})},
+       Lines(
+           {volume_fields + "directory,name,extension,date,time,size",
+            kNoVolume + R"(,"\","COMMAND","COM","1993-03-10","06:00",47845)",
+            kVolumeOne + R"(,"\A, ""B""","IT'S","DOC","2079-12-31","12:30",0)",
+            kVolumeOne + R"(,"\══","CAFé","TXT","1980-01-01","23:59",1234567)",
+            kVolumeTwo + R"(,"\DOCS","README","","02-30-93","01:05",925)"})},
   };
   for (const Case& c : cases) {
     CatalogueSettings settings{"T1", "T1", c.quote, c.merge, c.split, true};

@@ -136,8 +136,8 @@ TEST(ListingReaderTest, ListingsBecomeRecordsAndReports) {
            Record(1, "D", "1234567890123") + Record(1, "E", "1000000"),
        ""},
       {"zero bytes dropped, lone LF kept, bare CR ends a line",
-       {Volume(1) + std::string("A\0", 2) + File("", "5").substr(1) +
-        "B" + File("", "6").substr(1, 49) + "X\nY\r" + File("C", "7")},
+       {Volume(1) + std::string("A\0", 2) + File("", "5").substr(1) + "B" +
+        File("", "6").substr(1, 49) + "X\nY\r" + File("C", "7")},
        ListingEnd::kListingEnded,
        "",
        Record(1, "A", "5") + "T,1,\\X\nY,B,03-10-93  ,06:00,AM,6\r\n" +
@@ -147,7 +147,8 @@ TEST(ListingReaderTest, ListingsBecomeRecordsAndReports) {
       // continuation is tested first.
       {"both marks on a line, the end of tape first",
        {Volume(1) + File("A", "1") +
-            "Error 45: Volume not found. Error 61: Volume is a continuation\r\n" +
+            "Error 45: Volume not found. Error 61: Volume is a "
+            "continuation\r\n" +
             File("B", "2"),
         File("C", "3")},
        ListingEnd::kListingEnded,
@@ -235,8 +236,8 @@ TEST(ListingReaderTest, NewChannelAtTheSameAddressIsReadAfresh) {
   listing->OpenInput("T.1");
   EXPECT_EQ(reader.Read(*listing, reports), ListingEnd::kListingEnded);
   listing.reset();
-  WriteFile("T.2", Volume(2) + "Error 45: Volume not found.\r\n" +
-                       File("C", "3"));
+  WriteFile("T.2",
+            Volume(2) + "Error 45: Volume not found.\r\n" + File("C", "3"));
   listing.emplace();
   listing->OpenInput("T.2");
   EXPECT_EQ(reader.Read(*listing, reports), ListingEnd::kEndOfTape);

@@ -1,5 +1,3 @@
-#include "child_process.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "child_process.h"
 #include "scratch_dir.h"
 
 namespace kestrix {

@@ -127,9 +127,9 @@ Child::Child(const std::vector<std::string>& argv,
   std::wstring environment = Environment(options, path);
   std::wstring program = Wide(Find(argv[0], path));
   PROCESS_INFORMATION info{};
-  BOOL started = CreateProcessW(
-      program.c_str(), command.data(), nullptr, nullptr, TRUE,
-      CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &start, &info);
+  BOOL started = CreateProcessW(program.c_str(), command.data(), nullptr,
+                                nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                environment.data(), nullptr, &start, &info);
   CloseHandle(in);
   CloseHandle(out);
   CloseHandle(err);

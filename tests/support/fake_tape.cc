@@ -32,10 +32,18 @@ std::string Unescape(const std::string& text) {
     }
     char c = text[++i];
     switch (c) {
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 'b': out += '\b'; break;
-      case 't': out += '\t'; break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 't':
+        out += '\t';
+        break;
       default:
         if (c >= '0' && c <= '7') {
           int value = 0;
@@ -74,7 +82,8 @@ int main(int argc, char** argv) {
     bool negated = step.rfind("!/v=", 0) == 0;
     if (negated || step.rfind("/v=", 0) == 0) {
       std::size_t space = step.find(' ');
-      std::string wanted = step.substr(negated ? 1 : 0, space - (negated ? 1 : 0));
+      std::string wanted =
+          step.substr(negated ? 1 : 0, space - (negated ? 1 : 0));
       step = space == std::string::npos ? "" : step.substr(space + 1);
       if ((wanted == volume) == negated) continue;
     }

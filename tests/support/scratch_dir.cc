@@ -18,8 +18,9 @@ ScratchDir::ScratchDir() {
     if (attempt == 100) {
       throw std::runtime_error("cannot make a scratch directory");
     }
-    fs::path candidate = fs::temp_directory_path() /
-                         ("kestrix-test-" + std::to_string(random() % 1000000000));
+    fs::path candidate =
+        fs::temp_directory_path() /
+        ("kestrix-test-" + std::to_string(random() % 1000000000));
     std::error_code failure;
     if (fs::create_directory(candidate, failure)) path_ = candidate.string();
   }
