@@ -47,14 +47,6 @@ std::uintmax_t SizeOf(const std::string& name) {
   return error ? 0 : size;
 }
 
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000; ++i) {
-    if (condition()) return true;
-    usleep(10000);
-  }
-  return false;
-}
-
 // A tape program that ignores SIGINT and SIGTERM is killed when the grace
 // period is over, or at once when the user asks again; either way the
 // records of the volumes before it are written out.
@@ -161,16 +153,6 @@ TEST(InterruptTest, InterruptDuringTheOutputNameWait) {
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(rows[6], std::string(19, ' ') + " Illegal Output Filename!");
   EXPECT_EQ(FilesLeft(scratch), Files{});
-}
-
-// The state letter of a process in /proc (R, S, T, Z...), or 0 once it is
-// gone.
-char ProcessState(int pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size()
-             ? 0
-             : stat[close + 2];
 }
 
 // An interrupt that only the program receives (a kill from outside, with

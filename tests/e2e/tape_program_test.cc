@@ -279,24 +279,6 @@ TEST(TapeProgramTest, ProcessLimitIsTheSystemsWords) {
   EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
-// The state letter of a process in /proc (R, S, T, Z...), or 0 once it is
-// gone.
-char ProcessState(int pid) {
-  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size()
-             ? 0
-             : stat[close + 2];
-}
-
-bool Eventually(const std::function<bool()>& condition) {
-  for (int i = 0; i < 500; ++i) {
-    if (condition()) return true;
-    usleep(10000);
-  }
-  return false;
-}
-
 // At a terminal the tape program is in the user's job, whatever standard
 // input is: it may set the terminal's modes and ask there (from a process
 // group of its own it would be stopped for it, and the run would wait
@@ -322,16 +304,15 @@ TEST(TapeProgramTest, AtATerminalTheTapeProgramIsInTheUsersJob) {
     Child child({BinDir() + "/pty_run", "25", "80", "/bin/sh", "-c",
                  "exec \"$0\" t </dev/null", BinDir() + "/kestrix"},
                 InScratch(scratch, options));
-    ASSERT_TRUE(Eventually([] { return fs::exists("kestrix.pid"); })) << c.what;
+    ASSERT_TRUE(WaitFor([] { return fs::exists("kestrix.pid"); })) << c.what;
     int kestrix = std::stoi(ReadFile("kestrix.pid"));
     if (c.stops) {
-      EXPECT_TRUE(Eventually([kestrix] {
-        return ProcessState(kestrix) == 'T';
-      })) << c.what;
+      EXPECT_TRUE(WaitFor([kestrix] { return ProcessState(kestrix) == 'T'; }))
+          << c.what;
       EXPECT_FALSE(fs::exists("asked")) << c.what;
       kill(kestrix, SIGCONT);
     }
-    bool asked = Eventually([] { return fs::exists("asked"); });
+    bool asked = WaitFor([] { return fs::exists("asked"); });
     EXPECT_TRUE(asked) << c.what;
     if (!asked) kill(kestrix, SIGKILL);
     ChildResult run = child.Wait();

@@ -69,6 +69,16 @@ std::string WithSystemLineEnds(const std::string& text);
 // The transcript's 25 rows, without their line ends.
 std::vector<std::string> ScreenRows(const std::string& transcript);
 
+#ifndef _WIN32
+// True once the condition holds, looked at every 10 ms for up to 10 s;
+// false if it never did.
+bool WaitFor(const std::function<bool()>& condition);
+
+// The state letter of a process in /proc (R, S, T, Z...), or 0 once it is
+// gone.
+char ProcessState(int pid);
+#endif
+
 }  // namespace kestrix
 
 #endif  // KESTRIX_TESTS_SUPPORT_CHILD_PROCESS_H_

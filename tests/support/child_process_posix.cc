@@ -86,4 +86,20 @@ ChildResult Child::Wait() {
   return result;
 }
 
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 1000; ++i) {
+    if (condition()) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+char ProcessState(int pid) {
+  std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size()
+             ? 0
+             : stat[close + 2];
+}
+
 }  // namespace kestrix
