@@ -2,6 +2,7 @@
 
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
+#include "runtime/text.h"
 
 namespace kestrix {
 namespace {
@@ -14,13 +15,10 @@ bool IsLetter(char c) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 // The names the original platform keeps for its devices, whatever their
 // extension and directory: CON.FIL is the console there, not a file.
 bool IsDeviceName(std::string_view base) {
-  std::string upper;
-  for (char c : base) upper += Upper(c);
+  std::string upper = Upper(base);
   for (std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
     if (upper == device) return true;
   }
