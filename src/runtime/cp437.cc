@@ -1,5 +1,9 @@
 #include "runtime/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace kestrix {
 namespace {
 
@@ -49,6 +53,60 @@ std::string_view AsciiGlyph(unsigned char code) {
   if (code >= 32 && code < 127) return {kPrintable + (code - 32), 1};
   if (code >= 176 && code <= 218) return {kBoxLines + (code - 176), 1};
   return "?";
+}
+
+bool NextUtf8Character(std::string_view text, std::size_t& at,
+                       char32_t& character) {
+  unsigned char lead = static_cast<unsigned char>(text[at]);
+  int more;
+  char32_t least;
+  if (lead < 0x80) {
+    character = lead;
+    ++at;
+    return true;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, character = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, character = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, character = lead & 0x07u, least = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() - at <= static_cast<std::size_t>(more)) return false;
+  for (int i = 1; i <= more; ++i) {
+    unsigned char next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return false;
+    character = character << 6 | (next & 0x3Fu);
+  }
+  if (character < least || character > 0x10FFFF ||
+      (character >= 0xD800 && character <= 0xDFFF)) {
+    return false;
+  }
+  at += static_cast<std::size_t>(more) + 1;
+  return true;
+}
+
+int Cp437CodeOf(char32_t character) {
+  if (character < 0x80) return static_cast<int>(character);
+  // The upper half's characters, sorted for the search.
+  using CodeOf = std::pair<char32_t, int>;
+  static const std::array<CodeOf, 128> kUpperHalf = [] {
+    std::array<CodeOf, 128> table{};
+    for (int code = 128; code < 256; ++code) {
+      std::string_view glyph = kGlyphs[code];
+      std::size_t at = 0;
+      char32_t glyph_character = 0;
+      NextUtf8Character(glyph, at, glyph_character);
+      table[code - 128] = {glyph_character, code};
+    }
+    std::sort(table.begin(), table.end());
+    return table;
+  }();
+  auto found = std::lower_bound(kUpperHalf.begin(), kUpperHalf.end(),
+                                CodeOf{character, 0});
+  return found != kUpperHalf.end() && found->first == character ? found->second
+                                                                : -1;
 }
 
 }  // namespace kestrix

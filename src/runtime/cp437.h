@@ -4,6 +4,7 @@
 #ifndef KESTRIX_RUNTIME_CP437_H_
 #define KESTRIX_RUNTIME_CP437_H_
 
+#include <cstddef>
 #include <string_view>
 
 namespace kestrix {
@@ -14,6 +15,18 @@ std::string_view Cp437Glyph(unsigned char code);
 // as it is, the box-drawing lines as "-", "=", "|" and "+", and every
 // other code as "?". Never a byte above 127 nor a control code.
 std::string_view AsciiGlyph(unsigned char code);
+
+// Reads the character of UTF-8 text that starts at `at` and moves `at`
+// past it; false, `at` unmoved, when the bytes there are no valid UTF-8 (a
+// stray continuation byte, a cut sequence, an overlong form, a surrogate,
+// beyond U+10FFFF).
+bool NextUtf8Character(std::string_view text, std::size_t& at,
+                       char32_t& character);
+
+// The code page 437 code of a character: ASCII as it is, 128 to 255 for
+// the characters of the upper half; -1 for one the code page lacks (the
+// glyphs shown for the control codes are no characters of it).
+int Cp437CodeOf(char32_t character);
 
 }  // namespace kestrix
 

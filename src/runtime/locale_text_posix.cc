@@ -16,29 +16,10 @@ namespace {
 // have been read from it.
 std::optional<std::array<std::string, 256>> back_to_locale;
 
-// The character a glyph of Cp437Glyph (valid UTF-8, one character) stands
-// for.
-char32_t CodePoint(std::string_view utf8) {
-  unsigned char lead = static_cast<unsigned char>(utf8[0]);
-  int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    point = (point << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
-  }
-  return point;
-}
-
-// The code page 437 code of a character; "?" for one it lacks. The
-// codes below 128 are ASCII; the glyphs the screen shows for the control
-// codes are no characters of the code page.
-char Cp437Of(char32_t point) {
-  if (point < 0x80) return static_cast<char>(point);
-  for (int code = 0x80; code <= 0xFF; ++code) {
-    if (CodePoint(Cp437Glyph(static_cast<unsigned char>(code))) == point) {
-      return static_cast<char>(code);
-    }
-  }
-  return '?';
+// The code page 437 code of a character; "?" for one it lacks.
+char Cp437Of(char32_t character) {
+  int code = Cp437CodeOf(character);
+  return code < 0 ? '?' : static_cast<char>(code);
 }
 
 // Puts the user's locale in force for LC_CTYPE while it lives, then the
@@ -90,35 +71,16 @@ std::string LocaleName() {
 }
 
 // UTF-8 read into code page 437 without the C library, for a locale that
-// is not installed but names it; none for bytes that are not valid UTF-8
-// (an overlong form, a surrogate, a code past U+10FFFF, a cut sequence).
+// is not installed but names it; none for bytes that are not valid UTF-8,
+// or a zero byte.
 std::optional<std::string> FromUtf8(std::string_view text) {
   std::string out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    unsigned char lead = static_cast<unsigned char>(text[at]);
-    int length = lead < 0x80   ? 1
-                 : lead < 0xC2 ? 0
-                 : lead < 0xE0 ? 2
-                 : lead < 0xF0 ? 3
-                 : lead < 0xF5 ? 4
-                               : 0;
-    if (length == 0 || lead == 0 || text.size() - at < std::size_t(length)) {
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t character;
+    if (!NextUtf8Character(text, at, character) || character == 0) {
       return std::nullopt;
     }
-    char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-      unsigned char next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      point = (point << 6) | (next & 0x3F);
-    }
-    char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if ((length > 1 && point < least) || (point >= 0xD800 && point < 0xE000) ||
-        point > 0x10FFFF) {
-      return std::nullopt;
-    }
-    out += Cp437Of(point);
-    at += length;
+    out += Cp437Of(character);
   }
   return out;
 }
@@ -158,9 +120,12 @@ std::optional<std::vector<std::string>> ArgumentsFromLocale(
   }
   std::array<std::string, 256> back;
   for (int code = 0; code < 256; ++code) {
-    char32_t point =
-        code < 0x80 ? static_cast<char32_t>(code)
-                    : CodePoint(Cp437Glyph(static_cast<unsigned char>(code)));
+    char32_t point = static_cast<char32_t>(code);
+    if (code >= 0x80) {
+      std::size_t at = 0;
+      NextUtf8Character(Cp437Glyph(static_cast<unsigned char>(code)), at,
+                        point);
+    }
     if (utf8_by_name) {
       back[code] =
           code < 0x80
