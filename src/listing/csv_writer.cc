@@ -107,35 +107,21 @@ void CsvWriter::BuildPrefix(const ListingFields& volume) {
 void CsvWriter::OnFileLine(const ListingFields& volume,
                            const FileFields& file) {
   if (!prefix_valid_) BuildPrefix(volume);
-  std::string_view base = file.file_name;
-  std::string_view extension;
-  if (settings_.split_name) {
-    std::size_t dot = base.find('.');
-    if (dot != base.npos) {
-      extension = base.substr(dot + 1);
-      base = base.substr(0, dot);
-    }
-  }
+  SplitName name = settings_.split_name ? SplitAtDot(file.file_name)
+                                        : SplitName{file.file_name, {}};
   // At most what PutFileRecord writes: the pieces, six commas, the size's
   // digits or its "0", and the record end.
   std::size_t bound =
-      prefix_.size() + CsvRoom(file.file_dir.size()) + CsvRoom(base.size()) +
-      CsvRoom(extension.size()) + CsvRoom(file.file_date.size()) +
+      prefix_.size() + CsvRoom(file.file_dir.size()) +
+      CsvRoom(name.base.size()) + CsvRoom(name.extension.size()) +
+      CsvRoom(file.file_date.size()) +
       CsvRoom(file.file_time.size() + 1 + file.file_am_pm.size()) +
       file.size_column.size() + 1 + 6 + kRecordEnd.size();
-  // Built where it will be written out, as the delimited records are.
-  if (bound > kOutputSpace) {
-    record_.resize(bound);
-    char* start = record_.data();
-    char* end = PutFileRecord(start, file, base, extension, start + bound);
-    catalogue_.Write({start, static_cast<std::size_t>(end - start)});
-    return;
-  }
-  char* start = catalogue_.Space();
-  char* end = PutFileRecord(start, file, base, extension, start + bound);
-  std::size_t count = static_cast<std::size_t>(end - start);
-  assert(count <= bound);
-  catalogue_.Commit(count);
+  WriteRecord(
+      catalogue_, record_,
+      bound, [&](char* out, const char* limit) __attribute__((always_inline)) {
+        return PutFileRecord(out, file, name.base, name.extension, limit);
+      });
 }
 
 [[gnu::always_inline]] inline char* CsvWriter::PutFileRecord(

@@ -81,21 +81,11 @@ void DelimitedWriter::BuildPrefix(const ListingFields& volume) {
 void DelimitedWriter::OnFileLine(const ListingFields& volume,
                                  const FileFields& file) {
   if (!prefix_valid_) BuildPrefix(volume);
-  // Built where it will be written out; only a record of very long fields
-  // goes through a string of its own.
-  std::size_t bound = FileRecordBound(file);
-  if (bound > kOutputSpace) {
-    record_.resize(bound);
-    char* start = record_.data();
-    char* end = PutFileRecord(start, file, start + bound);
-    catalogue_.Write({start, static_cast<std::size_t>(end - start)});
-    return;
-  }
-  char* start = catalogue_.Space();
-  char* end = PutFileRecord(start, file, start + bound);
-  std::size_t count = static_cast<std::size_t>(end - start);
-  assert(count <= bound);
-  catalogue_.Commit(count);
+  WriteRecord(
+      catalogue_, record_, FileRecordBound(file),
+      [&](char* out, const char* limit) __attribute__((always_inline)) {
+        return PutFileRecord(out, file, limit);
+      });
 }
 
 // Copied in whole blocks, the spare bytes after it included: no call and
@@ -127,11 +117,9 @@ inline std::size_t DelimitedWriter::FileRecordBound(
   std::string_view extension;
   bool split = settings_.split_name;
   if (split) {
-    std::size_t dot = base.find('.');
-    if (dot != base.npos) {
-      extension = base.substr(dot + 1);
-      base = base.substr(0, dot);
-    }
+    SplitName name = SplitAtDot(base);
+    base = name.base;
+    extension = name.extension;
   }
   // Copies the compiler can keep in registers: the stores into the output
   // might otherwise change the members, for all it knows.

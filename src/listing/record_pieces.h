@@ -10,9 +10,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "listing/listing_fields.h"
+#include "runtime/file_channel.h"
 
 namespace kestrix {
 
@@ -118,6 +120,44 @@ inline char* PutSize(char* out, std::string_view column,
     if (end != out && *out != '0') return end;
   }
   return PutSizeDigits(out, column);
+}
+
+// A file name as /S writes it: what stands before its first dot, and what
+// after it; a name without a dot has no extension.
+struct SplitName {
+  std::string_view base;
+  std::string_view extension;
+};
+
+inline SplitName SplitAtDot(std::string_view name) {
+  SplitName split{name, {}};
+  std::size_t dot = name.find('.');
+  if (dot != name.npos) {
+    split.extension = name.substr(dot + 1);
+    split.base = name.substr(0, dot);
+  }
+  return split;
+}
+
+// Writes a record of at most `bound` bytes, built by `put(out, limit)`
+// where it will be written out, in the output buffer; only a record of
+// very long fields goes through `spare`, a string of its own.
+template <typename Put>
+[[gnu::always_inline]] inline void WriteRecord(FileChannel& file,
+                                               std::string& spare,
+                                               std::size_t bound, Put put) {
+  if (bound > kOutputSpace) {
+    spare.resize(bound);
+    char* start = spare.data();
+    char* end = put(start, start + bound);
+    file.Write({start, static_cast<std::size_t>(end - start)});
+    return;
+  }
+  char* start = file.Space();
+  char* end = put(start, start + bound);
+  std::size_t count = static_cast<std::size_t>(end - start);
+  assert(count <= bound);
+  file.Commit(count);
 }
 
 }  // namespace kestrix
