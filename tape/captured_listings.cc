@@ -15,17 +15,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/text.h"
+
 namespace tape {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // The entry's name as UTF-8 bytes, as a user would see it written.
 std::string NameOf(const fs::path& path) {
@@ -137,7 +132,7 @@ ListResult ListCapturedVolume(const std::string& directory, int volume,
     std::string its_stem;
     int number = CapturedVolumeNumber(name, its_stem);
     if (number == 0) continue;
-    its_stem = Upper(its_stem);
+    its_stem = kestrix::Upper(its_stem);
     if (any_listing && its_stem != stem) {
       error = "no tape in the drive: " + directory +
               " holds the listings of two tapes, " + first_name + " and " +
