@@ -8,6 +8,15 @@
 
 namespace kestrix {
 
+void ToneClock::Started(int ticks) {
+  ends_ = MonotonicSeconds() + ticks / kTicksPerSecond;
+}
+
+void ToneClock::AwaitEnd() const {
+  double left = ends_ - MonotonicSeconds();
+  if (left > 0) Nap(static_cast<int>(left * 1000) + 1);
+}
+
 void WaitTicks(int ticks, const std::function<void()>& meanwhile) {
   double deadline = MonotonicSeconds() + ticks / kTicksPerSecond;
   int waiting = KeysWaiting();

@@ -20,6 +20,18 @@ void Nap(int milliseconds);
 // when standard input is no keyboard.
 int KeysWaiting();
 
+// When the tone started last ends: a bell waits for it, since the two
+// share the one speaker.
+class ToneClock {
+ public:
+  void Started(int ticks);
+  // Returns once the tone started last has ended.
+  void AwaitEnd() const;
+
+ private:
+  double ends_ = 0;
+};
+
 // Waits the ticks, or until a key is pressed that was not waiting already,
 // or an interrupt comes. `meanwhile` runs every few milliseconds.
 void WaitTicks(int ticks, const std::function<void()>& meanwhile);

@@ -151,25 +151,6 @@ class CaughtSignal {
   struct sigaction before_ {};
 };
 
-// The bell, and the tone as a bell that holds the next one back while it
-// would still be sounding.
-class Ringer {
- public:
-  // The bytes to write for the bell now, once a sounding tone has ended.
-  std::string_view Bell() {
-    double left = tone_ends_ - MonotonicSeconds();
-    if (left > 0) poll(nullptr, 0, static_cast<int>(left * 1000) + 1);
-    return "\a";
-  }
-  std::string_view Tone(int ticks) {
-    tone_ends_ = MonotonicSeconds() + ticks / kTicksPerSecond;
-    return "\a";
-  }
-
- private:
-  double tone_ends_ = 0;
-};
-
 class TerminalConsole : public Console {
  public:
   explicit TerminalConsole(PaintStyle style)
@@ -235,9 +216,15 @@ class TerminalConsole : public Console {
     if (resized || continued || redraw_after_stop) Present(screen);
   }
 
-  void Bell() override { Write(ringer_.Bell()); }
+  void Bell() override {
+    tone_.AwaitEnd();
+    Write("\a");
+  }
 
-  void Tone(int, int ticks) override { Write(ringer_.Tone(ticks)); }
+  void Tone(int, int ticks) override {
+    Write("\a");
+    tone_.Started(ticks);
+  }
 
   void Wait(int ticks) override {
     WaitTicks(ticks, [this] {
@@ -312,7 +299,7 @@ class TerminalConsole : public Console {
   std::string show_cursor_;
   // Where the cursor was last shown while the terminal is lent.
   std::string cursor_shown_at_;
-  Ringer ringer_;
+  ToneClock tone_;
 };
 
 // The final screen as 25 lines of text, in ASCII for a terminal whose
@@ -323,10 +310,14 @@ class TranscriptConsole : public Console {
   TranscriptConsole(bool ascii, bool rings) : ascii_(ascii), rings_(rings) {}
   void Present(const Screen&) override {}
   void Bell() override {
-    if (rings_) WriteAll(STDOUT_FILENO, ringer_.Bell());
+    if (!rings_) return;
+    tone_.AwaitEnd();
+    WriteAll(STDOUT_FILENO, "\a");
   }
   void Tone(int, int ticks) override {
-    if (rings_) WriteAll(STDOUT_FILENO, ringer_.Tone(ticks));
+    if (!rings_) return;
+    WriteAll(STDOUT_FILENO, "\a");
+    tone_.Started(ticks);
   }
   void Wait(int ticks) override {
     WaitTicks(ticks, [] {});
@@ -342,7 +333,7 @@ class TranscriptConsole : public Console {
  private:
   bool ascii_;
   bool rings_;
-  Ringer ringer_;
+  ToneClock tone_;
 };
 
 }  // namespace

@@ -70,8 +70,7 @@ class LiveConsole : public Console {
   explicit LiveConsole(HANDLE output) : output_(output) {}
 
   void Bell() override {
-    double left = tone_ends_ - MonotonicSeconds();
-    if (left > 0) Sleep(static_cast<DWORD>(left * 1000) + 1);
+    tone_.AwaitEnd();
     MessageBeep(0xFFFFFFFF);
   }
 
@@ -81,7 +80,7 @@ class LiveConsole : public Console {
     std::thread([frequency, milliseconds] {
       Beep(static_cast<DWORD>(frequency), milliseconds);
     }).detach();
-    tone_ends_ = MonotonicSeconds() + ticks / kTicksPerSecond;
+    tone_.Started(ticks);
   }
 
   void Wait(int ticks) override {
@@ -112,7 +111,7 @@ class LiveConsole : public Console {
   HANDLE output_;
   SMALL_RECT window_{};
   const Screen* last_screen_ = nullptr;
-  double tone_ends_ = 0;
+  ToneClock tone_;
 
  private:
   bool given_back_ = false;
