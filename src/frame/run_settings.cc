@@ -49,21 +49,23 @@ TailVerdict ReadSettings(std::string tail, RunSettings& settings) {
       continue;
     }
     std::string_view head = Left(token, 2);
-    if (head == "/D") settings.quote_char = Mid(token, 3, 1);
-    if (head == "/M") settings.merge = true;
-    if (head == "/S") settings.split_name = true;
-    if (head == "/K") settings.keep_listings = true;
-    if (head == "/C") settings.csv = true;
-    if (head == "/V") {
+    if (head == "/D") {
+      settings.quote_char = Mid(token, 3, 1);
+    } else if (head == "/M") {
+      settings.merge = true;
+    } else if (head == "/S") {
+      settings.split_name = true;
+    } else if (head == "/K") {
+      settings.keep_listings = true;
+    } else if (head == "/C") {
+      settings.csv = true;
+    } else if (head == "/V") {
       std::string_view rest = Mid(token, 3, kMaxTextLength);
       settings.start_volume = ToInt16(std::fabs(NumberFromText(rest)));
       if (Find(token, "-") != 0) settings.onward = true;
+    } else if (!token.empty()) {
+      settings.not_switches.push_back(token);
     }
-    bool known = false;
-    for (std::string_view prefix : {"/D", "/M", "/S", "/K", "/V", "/C"}) {
-      if (head == prefix) known = true;
-    }
-    if (!known && !token.empty()) settings.not_switches.push_back(token);
   }
   return TailVerdict::kRun;
 }
