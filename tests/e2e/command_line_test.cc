@@ -147,7 +147,9 @@ TEST(CommandLineTest, CharacterCodePage437LacksIsNoLookAlike) {
   } cases[] = {
 #ifdef _WIN32
       // Standard error shows the tape name in code page 437.
-      {"Łódź", "kestrix: ?\xa2D?: error 64 (Bad file name) at line 100\n"},
+      {"Łódź",
+       "kestrix: ?\xa2"
+       "D?: error 64 (Bad file name) at line 100\n"},
 #else
       {"Łódź", "kestrix: ?óD?: error 64 (Bad file name) at line 100\n"},
 #endif
