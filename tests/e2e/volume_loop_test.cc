@@ -510,6 +510,10 @@ TEST(VolumeLoopTest, ListingThatStoodBeforeTheVolume) {
   }
 }
 
+#ifndef _WIN32
+// (On Windows the run opens its catalogue files sharing nothing but
+// reading, so no other program can change them under it.)
+
 // The tape program changes the run's own catalogue files between volumes:
 // the run never writes on into a file that is no longer its own, nor takes
 // it for a success. Volume 1's records fill more than one block, so some
@@ -562,6 +566,8 @@ TEST(VolumeLoopTest, CatalogueChangedUnderTheRun) {
     EXPECT_EQ(left, expected) << c.what;
   }
 }
+
+#endif
 
 #ifndef _WIN32
 // (Ctrl-C is sent here as a POSIX signal.)
