@@ -88,33 +88,32 @@ void Finish(Screen& screen, RunFiles& files, Console& console, RunEnd& end) {
 // The one place the exit status and the line for standard error are
 // decided: at most one line, since more would scroll the final screen.
 Outcome DecideOutcome(const RunEnd& end) {
-  if (!end.files_closed || !end.screen_shown) {
-    // A failure reported on the screen is the run's result: one more in
-    // closing the files changes neither the status nor the line that says
-    // why.
-    if (end.screen_shown && end.way == RunEnd::Way::kFailure) {
-      return {kExitError, end.failure_line};
-    }
-    return {kExitFinishFailed,
-            end.files_closed
-                ? "kestrix: could not write the final screen\n"
-                : "kestrix: could not finish writing the output files\n"};
-  }
+  // The run's own result comes first: a failure, or a command tail that
+  // cannot be run, keeps its status and its line whether or not the final
+  // screen or the files could then be written (a failure in closing the
+  // files changes neither either). Standard error is then the one report
+  // the user gets of it.
   switch (end.way) {
-    case RunEnd::Way::kNormal:
-      // Words that are no switch take the line only when nothing failed.
-      if (end.not_switches.empty()) return {kExitNormal, ""};
-      return {kExitNormal, NotSwitchesLine(end.not_switches)};
     case RunEnd::Way::kUsage:
       return {kExitUsage, UsageLine()};
     case RunEnd::Way::kBadTapeName:
       return {kExitUsage, TapeNameUsageLine()};
     case RunEnd::Way::kFailure:
       return {kExitError, end.failure_line};
+    case RunEnd::Way::kNormal:
     case RunEnd::Way::kInterrupted:
       break;
   }
-  return {InterruptExitStatus(), ""};
+  if (!end.files_closed || !end.screen_shown) {
+    return {kExitFinishFailed,
+            end.files_closed
+                ? "kestrix: could not write the final screen\n"
+                : "kestrix: could not finish writing the output files\n"};
+  }
+  if (end.way == RunEnd::Way::kInterrupted) return {InterruptExitStatus(), ""};
+  // Words that are no switch take the line only when nothing failed.
+  if (end.not_switches.empty()) return {kExitNormal, ""};
+  return {kExitNormal, NotSwitchesLine(end.not_switches)};
 }
 
 }  // namespace

@@ -18,12 +18,17 @@ std::optional<std::string> RawCommandTail() {
   }
   std::wstring tail(line);
   if (tail.empty()) return std::string();
-  int size =
-      WideCharToMultiByte(437, 0, tail.data(), static_cast<int>(tail.size()),
-                          nullptr, 0, nullptr, nullptr);
+  // A character code page 437 lacks is "?", which no file name takes, as
+  // on POSIX: never a look-alike (Ł as L) that would name the catalogue
+  // after another tape.
+  constexpr DWORD kNoLookAlikes = WC_NO_BEST_FIT_CHARS;
+  int size = WideCharToMultiByte(437, kNoLookAlikes, tail.data(),
+                                 static_cast<int>(tail.size()), nullptr, 0, "?",
+                                 nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(437, 0, tail.data(), static_cast<int>(tail.size()),
-                      out.data(), size, "?", nullptr);
+  WideCharToMultiByte(437, kNoLookAlikes, tail.data(),
+                      static_cast<int>(tail.size()), out.data(), size, "?",
+                      nullptr);
   return out;
 }
 

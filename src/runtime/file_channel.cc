@@ -37,6 +37,18 @@ void FileChannel::OpenInput(std::string_view name) {
   RaiseIfFailed(OpenSystemFile(path, OpenFor::kInput, fd), path);
   Abandon();
   fd_ = fd;
+  owned_ = true;
+  output_ = false;
+  name_ = std::move(path);
+  begin_ = end_ = 0;
+}
+
+void FileChannel::ReadHeld(FileHandle fd, std::string path) {
+  if (!input_) input_ = std::make_unique<char[]>(kInputBufferSize);
+  RaiseIfFailed(RewindSystemFile(fd), path);
+  Abandon();
+  fd_ = fd;
+  owned_ = false;
   output_ = false;
   name_ = std::move(path);
   begin_ = end_ = 0;
@@ -56,6 +68,7 @@ void FileChannel::OpenOutput(std::string_view name, Lock lock) {
 void FileChannel::Adopt(FileHandle fd, std::string path) {
   Abandon();
   fd_ = fd;
+  owned_ = true;
   output_ = true;
   name_ = std::move(path);
   used_ = 0;
@@ -127,8 +140,20 @@ void FileChannel::NoteWritten(const char* data, std::size_t size) {
   written_ += size;
 }
 
+void FileChannel::CheckStillItsOwn() {
+  if (fd_ == kNoFile || !output_ || StillLinkedAs(fd_, name_, written_)) {
+    return;
+  }
+  std::string name = name_;
+  Abandon();
+  RunError error(kPathFileAccessError, CurrentGroup(), 0, std::move(name));
+  error.words = "changed by another program during the run";
+  throw error;
+}
+
 void FileChannel::Close() {
   if (fd_ == kNoFile) return;
+  CheckStillItsOwn();
   if (output_ && used_ > 0) {
     std::size_t count = used_;
     used_ = 0;
@@ -136,11 +161,11 @@ void FileChannel::Close() {
   }
   FileHandle fd = fd_;
   fd_ = kNoFile;
-  RaiseIfFailed(CloseSystemFile(fd), name_);
+  if (owned_) RaiseIfFailed(CloseSystemFile(fd), name_);
 }
 
 void FileChannel::Abandon() {
-  if (fd_ != kNoFile) CloseSystemFile(fd_);
+  if (fd_ != kNoFile && owned_) CloseSystemFile(fd_);
   fd_ = kNoFile;
   used_ = 0;
   begin_ = end_ = 0;

@@ -38,6 +38,9 @@ class FileChannel {
 
   // Opens an existing file; error 53 when it is missing.
   void OpenInput(std::string_view name);
+  // Reads from its start a file held open elsewhere, which stays open when
+  // the channel closes; `path` names it in system form.
+  void ReadHeld(FileHandle fd, std::string path);
   enum class Lock { kNone, kExclusive };
   // Creates the file, or empties it when it exists. With kExclusive the
   // file is locked first, for as long as the channel stays open; when
@@ -78,7 +81,13 @@ class FileChannel {
     if (used_ >= kOutputBufferSize) WriteOutFullBlocks();
   }
 
+  // Output: raises error 75 when the file is no longer the channel's own
+  // (another program removed it, put something else under its name or cut
+  // it below the records written out and kept), after closing the channel
+  // without writing anything more into it. Nothing when closed.
+  void CheckStillItsOwn();
   // Writes out what is buffered and closes; nothing when already closed.
+  // An output file that is no longer its own is error 75, as above.
   void Close();
   // Closes without writing anything more: after a failure the buffered
   // bytes are not trusted to fit.
@@ -94,6 +103,7 @@ class FileChannel {
   void WriteOutFullBlocks();
 
   FileHandle fd_ = kNoFile;
+  bool owned_ = true;  // closed with the channel
   bool output_ = false;
   std::string name_;  // in system form, for the error mapping
   std::unique_ptr<char[]> input_;
@@ -112,7 +122,7 @@ class FileChannel {
 
 // The run's three files: the listing being read and the two it writes.
 struct RunFiles {
-  FileChannel listing;    // <TapeName>.<n>, the current volume's
+  FileChannel listing;    // the current volume's, read where it was written
   FileChannel catalogue;  // <TapeName>.FIL
   FileChannel header;     // <TapeName>.HED
   // Closes every open file; the first failure is raised once all were

@@ -51,6 +51,41 @@ FileStatus TruncateSystemFile(FileHandle file, std::uint64_t size);
 FileStatus CloseSystemFile(FileHandle file);
 FileStatus RemoveSystemFile(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Puts the next read or write at the file's start.
+FileStatus RewindSystemFile(FileHandle file);
+
+// What stands at a name, a link in its last place not followed.
+enum class FileKind { kMissing, kRegular, kOther };
+FileKind KindOfFile(const std::string& path);
+
+// A new file, open for reading and writing and closed to the programs the
+// run starts, to be written in place of nothing: where the system offers
+// a file with no name until it is linked (Linux's O_TMPFILE), one in the
+// directory of `path`, which a run killed meanwhile leaves nowhere;
+// otherwise `spare`, made afresh over whatever a dead run left there.
+// Whatever was at `spare` goes first in both cases.
+struct BesideFile {
+  FileHandle file = kNoFile;
+  bool named = false;  // linked as the spare name
+  std::string spare;
+};
+FileStatus CreateBesideFile(const std::string& path, const std::string& spare,
+                            BesideFile& beside);
+// Closes the file and gives it the name `path`: with `replace`, in place of
+// the regular file there, in one rename; otherwise only where nothing
+// stands, and where something has come meanwhile that is left as it is,
+// and the file removed. The file is closed and no longer under the spare
+// name however it ends.
+FileStatus PlaceBesideFile(BesideFile& beside, const std::string& path,
+                           bool replace);
+// Closes the file and removes it.
+void DiscardBesideFile(BesideFile& beside);
+
+// True while the file open as `file` is the one linked at `path` and holds
+// at least `size` bytes: false once another program has removed it, put
+// something else in its place or cut it short.
+bool StillLinkedAs(FileHandle file, const std::string& path,
+                   std::uint64_t size);
 
 // The name for the system's calls of a name already checked against the
 // original platform's rules (backslash between directories, an optional

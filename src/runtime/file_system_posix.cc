@@ -30,6 +30,7 @@ constexpr SystemErrorMapping kTable[] = {
     {ELOOP, kPathFileAccessError},  // a link where a file must go
     {EACCES, kPathFileAccessError},
     {EPERM, kPathFileAccessError},
+    {EEXIST, kPathFileAccessError},  // something came where a file must go
     {ENOSPC, kDiskFull},
     {EFBIG, kDiskFull},
     {EDQUOT, kDiskFull},
@@ -197,6 +198,109 @@ FileStatus RemoveSystemFile(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+FileStatus RewindSystemFile(FileHandle file) {
+  if (lseek(static_cast<int>(file), 0, SEEK_SET) < 0) return Failure(errno, "");
+  return {};
+}
+
+FileKind KindOfFile(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) {
+    return errno == ENOENT ? FileKind::kMissing : FileKind::kOther;
+  }
+  return S_ISREG(info.st_mode) ? FileKind::kRegular : FileKind::kOther;
+}
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+// The name by which a file with none can be linked.
+std::string LinkableName(FileHandle file) {
+  return "/proc/self/fd/" + std::to_string(file);
+}
+
+}  // namespace
+
+FileStatus CreateBesideFile(const std::string& path, const std::string& spare,
+                            BesideFile& beside) {
+  beside = BesideFile{kNoFile, false, spare};
+  // What a dead run left under the spare name is of no use to anyone.
+  unlink(spare.c_str());
+#ifdef O_TMPFILE
+  // Such a file is linked through its name under /proc, which a system
+  // without /proc mounted lacks.
+  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
+  if (linkable) {
+    int fd;
+    do {
+      fd =
+          open(DirectoryOf(path).c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      beside.file = fd;
+      return {};
+    }
+    // Not offered by this system or this file system: a named one.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return Failure(errno, path);
+    }
+  }
+#endif
+  int named = Open(spare, O_RDWR | O_CREAT | O_EXCL);
+  if (named < 0) return Failure(errno, spare);
+  beside.file = named;
+  beside.named = true;
+  return {};
+}
+
+FileStatus PlaceBesideFile(BesideFile& beside, const std::string& path,
+                           bool replace) {
+  FileStatus status;
+  int failure = 0;
+  if (!beside.named) {
+    // linkat refuses a name that is taken, so what has come to `path`
+    // meanwhile stays; a replacement is linked under the spare name first
+    // and renamed into place.
+    const std::string& target = replace ? beside.spare : path;
+    if (linkat(AT_FDCWD, LinkableName(beside.file).c_str(), AT_FDCWD,
+               target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      failure = errno;
+    } else if (replace && rename(beside.spare.c_str(), path.c_str()) != 0) {
+      failure = errno;
+      unlink(beside.spare.c_str());
+    }
+  } else if (replace) {
+    if (rename(beside.spare.c_str(), path.c_str()) != 0) failure = errno;
+  } else {
+    if (link(beside.spare.c_str(), path.c_str()) != 0) failure = errno;
+  }
+  if (failure != 0) status = Failure(failure, path);
+  DiscardBesideFile(beside);
+  return status;
+}
+
+void DiscardBesideFile(BesideFile& beside) {
+  if (beside.file != kNoFile) close(static_cast<int>(beside.file));
+  beside.file = kNoFile;
+  // After a rename the spare name is free already.
+  if (beside.named) unlink(beside.spare.c_str());
+  beside.named = false;
+}
+
+bool StillLinkedAs(FileHandle file, const std::string& path,
+                   std::uint64_t size) {
+  struct stat held, named;
+  return fstat(static_cast<int>(file), &held) == 0 && held.st_nlink > 0 &&
+         static_cast<std::uint64_t>(held.st_size) >= size &&
+         lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
 }
 
 FileStatus SystemFormOfName(std::string_view name, std::string& path) {

@@ -38,6 +38,7 @@ constexpr SystemErrorMapping kTable[] = {
     {ERROR_DISK_FULL, kDiskFull},
     {ERROR_INVALID_NAME, kBadFileName},
     {ERROR_FILENAME_EXCED_RANGE, kBadFileName},
+    {ERROR_ALREADY_EXISTS, kPathFileAccessError},
 };
 
 FileStatus Failure(DWORD system_error) {
@@ -166,6 +167,89 @@ bool IsDirectory(const std::string& path) {
   DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+FileStatus RewindSystemFile(FileHandle file) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(AsHandle(file), start, nullptr, FILE_BEGIN)) {
+    return LastFailure();
+  }
+  return {};
+}
+
+FileKind KindOfFile(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD failure = GetLastError();
+    return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND
+               ? FileKind::kMissing
+               : FileKind::kOther;
+  }
+  bool other =
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                     FILE_ATTRIBUTE_DEVICE)) != 0;
+  return other ? FileKind::kOther : FileKind::kRegular;
+}
+
+FileStatus CreateBesideFile(const std::string&, const std::string& spare,
+                            BesideFile& beside) {
+  beside = BesideFile{kNoFile, true, spare};
+  SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
+  // Made afresh over whatever a dead run left under the spare name.
+  HANDLE handle =
+      CreateFileW(Wide(spare).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return LastFailure();
+  beside.file = reinterpret_cast<FileHandle>(handle);
+  return {};
+}
+
+FileStatus PlaceBesideFile(BesideFile& beside, const std::string& path,
+                           bool replace) {
+  if (beside.file != kNoFile) CloseHandle(AsHandle(beside.file));
+  beside.file = kNoFile;
+  FileStatus status;
+  // Without MOVEFILE_REPLACE_EXISTING a name that is taken stays as it is.
+  if (!MoveFileExW(Wide(beside.spare).c_str(), Wide(path).c_str(),
+                   replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    status = LastFailure();
+  }
+  DiscardBesideFile(beside);
+  return status;
+}
+
+void DiscardBesideFile(BesideFile& beside) {
+  if (beside.file != kNoFile) CloseHandle(AsHandle(beside.file));
+  beside.file = kNoFile;
+  if (beside.named) DeleteFileW(Wide(beside.spare).c_str());
+  beside.named = false;
+}
+
+bool StillLinkedAs(FileHandle file, const std::string& path,
+                   std::uint64_t size) {
+  BY_HANDLE_FILE_INFORMATION held;
+  if (!GetFileInformationByHandle(AsHandle(file), &held) ||
+      held.nNumberOfLinks == 0) {
+    return false;
+  }
+  std::uint64_t held_size =
+      (static_cast<std::uint64_t>(held.nFileSizeHigh) << 32) |
+      held.nFileSizeLow;
+  if (held_size < size) return false;
+  HANDLE named = CreateFileW(
+      Wide(path).c_str(), 0,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION there;
+  bool same = GetFileInformationByHandle(named, &there) &&
+              there.dwVolumeSerialNumber == held.dwVolumeSerialNumber &&
+              there.nFileIndexHigh == held.nFileIndexHigh &&
+              there.nFileIndexLow == held.nFileIndexLow;
+  CloseHandle(named);
+  return same;
 }
 
 FileStatus SystemFormOfName(std::string_view name, std::string& path) {

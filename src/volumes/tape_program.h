@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "volumes/listing_capture.h"
+
 namespace kestrix {
 
 // Told, while the tape program runs, what it writes for the user to see,
@@ -22,26 +24,27 @@ class TapeProgramWatcher {
   ~TapeProgramWatcher() = default;
 };
 
-// Creates or empties the listing file, then runs
+// Runs
 //   Tape Search *.* /p /s /v=<volume>
-// found on PATH, with its standard output in that file and its standard
-// error shown to `watcher`, and waits for it to finish. No shell is
-// involved, so nothing in the arguments is expanded or run. It gets the
-// signal handling and the signal mask the user started this program with.
-// While this program has a controlling terminal the tape program runs in
-// its job, so that it can ask the user and Ctrl-C and Ctrl-Z reach it, and
-// when it stops the run stops with it; without one it runs in a process
-// group of its own, and a stopped one is waited for as a running one.
+// found on PATH, with its standard output on the file `listing` holds
+// open, and its standard error shown to `watcher`, and waits for it
+// to finish. No shell is involved, so nothing in the arguments is expanded
+// or run. It gets the signal handling and the signal mask the user started
+// this program with. While this program has a controlling terminal the
+// tape program runs in its job, so that it can ask the user and Ctrl-C and
+// Ctrl-Z reach it, and when it stops the run stops with it; without one it
+// runs in a process group of its own, and a stopped one is waited for as a
+// running one.
 //
 // Returns the exit status it ended with, for the caller to judge by the
 // listing. A tape program killed by a signal this program did not send has
 // left a cut-short listing: error 57, or error 61 when the signal was the
 // file-size limit's. A program that cannot be started is error 5 (error 7
-// when memory is short), and leaves no listing file. An interrupt stops
-// the program (SIGTERM, and SIGKILL when it has not ended within two
-// seconds or a second interrupt comes) and throws Interrupted once it has
-// ended.
-unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
+// when memory is short), and its listing is discarded: there is none. An
+// interrupt stops the program (SIGTERM, and SIGKILL when it has not ended
+// within two seconds or a second interrupt comes) and throws Interrupted once
+// it has ended.
+unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
                         TapeProgramWatcher& watcher);
 
 }  // namespace kestrix

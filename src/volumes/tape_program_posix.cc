@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "runtime/file_name.h"
 #include "runtime/file_system.h"
 #include "runtime/file_system_posix.h"
 #include "runtime/interrupt.h"
@@ -27,7 +26,6 @@ constexpr double kGraceSeconds = 2.0;
 
 // The descriptors and spawn settings, released however the call is left.
 struct SpawnSetup {
-  int listing = -1;
   int output[2] = {-1, -1};  // the tape program's standard error
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
@@ -36,7 +34,7 @@ struct SpawnSetup {
     posix_spawnattr_init(&attributes);
   }
   ~SpawnSetup() {
-    for (int fd : {listing, output[0], output[1]}) {
+    for (int fd : output) {
       if (fd >= 0) close(fd);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -214,21 +212,19 @@ class RunningProgram {
 
 }  // namespace
 
-unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
+unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
                         TapeProgramWatcher& watcher) {
-  std::string path = SystemFileName(listing);
   SpawnSetup setup;
-  FileHandle listing_file;
-  RaiseIfFailed(OpenSystemFile(path, OpenFor::kOutput, listing_file), path);
-  setup.listing = static_cast<int>(listing_file);
   if (pipe2(setup.output, O_CLOEXEC) != 0) {
     int failure = errno;
-    unlink(path.c_str());
-    Raise(ErrorForSystemError(failure, path), failure, path);
+    listing.Discard();
+    Raise(ErrorForSystemError(failure, ""), failure, "Tape");
   }
   fcntl(setup.output[0], F_SETFL, O_NONBLOCK);
-  posix_spawn_file_actions_adddup2(&setup.actions, setup.listing,
-                                   STDOUT_FILENO);
+  // The listing is written into the run's own file, held open by the run:
+  // never one opened by a name the tape program may have changed.
+  posix_spawn_file_actions_adddup2(
+      &setup.actions, static_cast<int>(listing.file()), STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&setup.actions, setup.output[1],
                                    STDERR_FILENO);
   // The program gets what the user set: signals ignored then stay ignored
@@ -266,12 +262,10 @@ unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
                                &setup.attributes, arguments, environ);
     if (failure != 0) {
       // No listing was ever written: none is left behind.
-      unlink(path.c_str());
+      listing.Discard();
       Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall, failure,
             "Tape");
     }
-    close(setup.listing);
-    setup.listing = -1;
     close(setup.output[1]);
     setup.output[1] = -1;
     RunningProgram program(child, own_group, setup.output[0], watcher);

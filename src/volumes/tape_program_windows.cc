@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/file_name.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
 #include "runtime/interrupt_windows.h"
@@ -57,6 +56,8 @@ std::wstring FindTapeProgram() {
 
 // The handles and the attribute list, released however the call is left.
 struct StartSetup {
+  // The run's own, which it goes on holding; a start that fails discards
+  // it.
   HANDLE listing = INVALID_HANDLE_VALUE;
   HANDLE output_read = nullptr;  // the tape program's standard error
   HANDLE output_write = nullptr;
@@ -66,7 +67,6 @@ struct StartSetup {
     for (HANDLE handle : {output_read, output_write}) {
       if (handle) CloseHandle(handle);
     }
-    if (listing != INVALID_HANDLE_VALUE) CloseHandle(listing);
     if (attributes) DeleteProcThreadAttributeList(attributes);
   }
 };
@@ -151,8 +151,8 @@ class RunningProgram {
 };
 
 // Raises the failure to start the program, leaving no listing behind.
-[[noreturn]] void FailToStart(const std::string& path, DWORD failure) {
-  RemoveSystemFile(path);
+[[noreturn]] void FailToStart(ListingCapture& listing, DWORD failure) {
+  listing.Discard();
   Raise(failure == ERROR_NOT_ENOUGH_MEMORY || failure == ERROR_OUTOFMEMORY
             ? kOutOfMemory
             : kIllegalFunctionCall,
@@ -161,19 +161,18 @@ class RunningProgram {
 
 }  // namespace
 
-unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
+unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
                         TapeProgramWatcher& watcher) {
-  std::string path = SystemFileName(listing);
   StartSetup setup;
-  FileHandle listing_file;
-  RaiseIfFailed(OpenSystemFile(path, OpenFor::kOutput, listing_file), path);
-  setup.listing = reinterpret_cast<HANDLE>(listing_file);
+  // The listing is written into the run's own file, held open by the run:
+  // never one opened by a name the tape program may have changed.
+  setup.listing = reinterpret_cast<HANDLE>(listing.file());
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, FALSE};
   if (!CreatePipe(&setup.output_read, &setup.output_write, &security, 0)) {
-    FailToStart(path, GetLastError());
+    FailToStart(listing, GetLastError());
   }
   std::wstring program = FindTapeProgram();
-  if (program.empty()) FailToStart(path, ERROR_FILE_NOT_FOUND);
+  if (program.empty()) FailToStart(listing, ERROR_FILE_NOT_FOUND);
 
   // Only these are inherited, whatever else the run has open.
   std::vector<HANDLE> inherited = {setup.listing, setup.output_write};
@@ -191,13 +190,13 @@ unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
   auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(
       setup.attribute_bytes.data());
   if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size)) {
-    FailToStart(path, GetLastError());
+    FailToStart(listing, GetLastError());
   }
   setup.attributes = attributes;
   if (!UpdateProcThreadAttribute(
           attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited.data(),
           inherited.size() * sizeof(HANDLE), nullptr, nullptr)) {
-    FailToStart(path, GetLastError());
+    FailToStart(listing, GetLastError());
   }
 
   STARTUPINFOEXW start{};
@@ -216,9 +215,9 @@ unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
                      nullptr, nullptr, &start.StartupInfo, &info);
   DWORD failure = GetLastError();
   if (pass_input) SetHandleInformation(input, HANDLE_FLAG_INHERIT, 0);
-  if (!started) FailToStart(path, failure);
-  CloseHandle(setup.listing);
-  setup.listing = INVALID_HANDLE_VALUE;
+  // The run goes on holding the listing: no later program inherits it.
+  SetHandleInformation(setup.listing, HANDLE_FLAG_INHERIT, 0);
+  if (!started) FailToStart(listing, failure);
   CloseHandle(setup.output_write);
   setup.output_write = nullptr;
 

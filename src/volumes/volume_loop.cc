@@ -14,6 +14,7 @@
 #include "runtime/text.h"
 #include "runtime/whole_number.h"
 #include "screen/screen.h"
+#include "volumes/listing_capture.h"
 #include "volumes/message.h"
 #include "volumes/tape_program.h"
 
@@ -32,11 +33,11 @@ constexpr std::string_view kEndOfTapeText = "End of Tape... ";
 
 // True when the listing holds a line that reports the end of the tape or a
 // continuation volume; false also when it cannot be read.
-bool ListingMarksItsEnd(std::string_view listing) {
+bool ListingMarksItsEnd(const ListingCapture& capture) {
   FileChannel channel;
   std::string line;
   try {
-    channel.OpenInput(listing);
+    capture.ReadOn(channel);
     while (!AtEndOfListing(channel)) {
       LineKind kind = ClassifyLine(ReadListingLine(channel, line));
       if (kind == LineKind::kContinuation || kind == LineKind::kEndOfTape) {
@@ -49,9 +50,9 @@ bool ListingMarksItsEnd(std::string_view listing) {
 }
 
 struct Volume {
-  std::string text;    // the number in decimal
-  std::string status;  // " Working on Volume <n>"
-  std::string listing;
+  std::string text;     // the number in decimal
+  std::string status;   // " Working on Volume <n>"
+  std::string listing;  // <TapeName>.<n>
   int status_row = 0;
 };
 
@@ -112,9 +113,10 @@ class VolumeLoop : private ListingObserver {
 
  private:
   void StartVolume(Volume& volume);
+  void ListVolume(const Volume& volume, ListingCapture& capture);
   void TitleSeen(std::string_view title, bool after_volume_line) override;
   void ShowOutcome(const Volume& volume, std::string_view text, int colour);
-  void EndRun(const Volume& volume);
+  void EndRun(ListingCapture& capture);
 
   const VolumeSettings& settings_;
   // The volume asked for next; 0 once a /V- run is past its first volume.
@@ -133,29 +135,38 @@ void VolumeLoop::Run() {
   writer_->OpenOutputs();
   FileChannel& listing = files_.listing;
   RefreshBetweenBuffers refresh(listing, screen_);
+  // The tape program's new listing where the system gives it no name of
+  // its own: the catalogue's lock keeps a second run of the tape off it.
+  const std::string spare = settings_.tape_name + ".$$$";
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
+    ListingCapture capture(volume.listing, spare);
+    ListVolume(volume, capture);
     SetGroup(kGroupOpenListing);
-    listing.OpenInput(volume.listing);
+    capture.ReadOn(listing);
     SetGroup(kGroupListing);
     volume_ = &volume;
     switch (reader_.Read(listing, *this)) {
       case ListingEnd::kListingEnded:
         listing.Close();
-        if (!settings_.keep_listings) KillFile(volume.listing);
+        if (settings_.keep_listings) {
+          capture.KeepReplacing();
+        } else {
+          capture.Discard();
+        }
         break;
       case ListingEnd::kContinuation:
         ShowOutcome(volume, kContinuationText, kOutcomeColour);
         listing.Close();
         screen_.PrintLine("");
-        KillFile(volume.listing);
+        capture.Discard();
         break;
       case ListingEnd::kEndOfTape:
         ShowOutcome(volume, kEndOfTapeText, kOutcomeColour);
-        return EndRun(volume);
+        return EndRun(capture);
     }
-    if (start_volume_ != 0) return EndRun(volume);
+    if (start_volume_ != 0) return EndRun(capture);
   }
 }
 
@@ -177,11 +188,18 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kPlainColour);
   volume.listing = settings_.tape_name + "." + volume.text;
   screen_.Present();
+}
+
+void VolumeLoop::ListVolume(const Volume& volume, ListingCapture& capture) {
   unsigned status;
   {
     TapeProgramScreen shown(screen_);
-    status = RunTapeProgram(volume.text, volume.listing, shown);
+    status = RunTapeProgram(volume.text, capture, shown);
   }
+  // The tape program may have changed the run's own files meanwhile:
+  // nothing more is written into one that is no longer the run's.
+  files_.catalogue.CheckStillItsOwn();
+  files_.header.CheckStillItsOwn();
   // The program may also have written to the terminal itself.
   screen_.Redraw();
   // Printing goes on from where the program's messages left the cursor.
@@ -190,7 +208,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   // listing) has listed nothing to trust, unless it said where the tape
   // ends or that the volume continues the one before: the listing stays
   // for the user to see, and nothing of it is converted.
-  if (status != 0 && !ListingMarksItsEnd(volume.listing)) {
+  if (status != 0 && !ListingMarksItsEnd(capture)) {
     RaiseSaying(kDeviceIoError, "Tape ended with status " +
                                     std::to_string(status) + " on volume " +
                                     volume.text);
@@ -212,11 +230,17 @@ void VolumeLoop::ShowOutcome(const Volume& volume, std::string_view text,
               kPlainColour);
 }
 
-void VolumeLoop::EndRun(const Volume& volume) {
+void VolumeLoop::EndRun(ListingCapture& capture) {
   screen_.Tone(1000, 2);
   files_.listing.Close();
   writer_->CloseOutputs();
-  if (start_volume_ == 0) KillFile(volume.listing);
+  // A run for one volume leaves the listing that said the tape ends there;
+  // it is already settled when the volume ended otherwise.
+  if (start_volume_ == 0) {
+    capture.Discard();
+  } else {
+    capture.KeepBesideTheUsers();
+  }
 }
 
 }  // namespace

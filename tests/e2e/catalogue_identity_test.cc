@@ -191,7 +191,7 @@ TEST(CatalogueIdentityTest, InterruptInALongRunOfZeroBytes) {
             "#!/bin/sh\n"
             "case \"$5\" in\n"
             "  /v=1) cat v1 ;;\n"
-            "  *) exec truncate -s 1T /dev/stdout ;;\n"
+            "  *) truncate -s 1T /dev/stdout; touch listed ;;\n"
             "esac\n");
   fs::permissions("bin/Tape", fs::perms::owner_all);
   ChildOptions options;
@@ -199,12 +199,10 @@ TEST(CatalogueIdentityTest, InterruptInALongRunOfZeroBytes) {
   Child kestrix({BinDir() + "/kestrix", "T"}, options);
   // Once the sparse listing stands, the run is reading it.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  struct stat info;
-  while ((stat("T.2", &info) != 0 || info.st_size == 0) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!fs::exists("listed") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_GT(info.st_size, 0);
+  ASSERT_TRUE(fs::exists("listed"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto sent = std::chrono::steady_clock::now();
   kill(kestrix.pid(), SIGINT);

@@ -138,6 +138,37 @@ TEST(CommandLineTest, ControlCodesInTheTapeNameReachNoTerminal) {
   }
 }
 
+// A character code page 437 lacks is "?" on both systems, never the
+// letter it looks like: the name is refused and no file is made.
+TEST(CommandLineTest, CharacterCodePage437LacksIsNoLookAlike) {
+  struct Case {
+    std::string tape;
+    std::string err;
+  } cases[] = {
+#ifdef _WIN32
+      // Standard error shows the tape name in code page 437.
+      {"Łódź",
+       "kestrix: ?\xa2"
+       "D?: error 64 (Bad file name) at line 100\n"},
+#else
+      {"Łódź", "kestrix: ?óD?: error 64 (Bad file name) at line 100\n"},
+#endif
+      {"Āb", "kestrix: ?B: error 64 (Bad file name) at line 100\n"},
+      {"x™", "kestrix: X?: error 64 (Bad file name) at line 100\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildOptions options = InScratch(scratch);
+    options.environment.push_back("LC_ALL=C.UTF-8");
+    ChildResult run = Kestrix({c.tape}, options);
+    EXPECT_EQ(run.status, 1) << c.tape;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.tape;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.tape;
+    EXPECT_EQ(FilesLeft(scratch), Files{}) << c.tape;
+  }
+}
+
 #ifndef _WIN32
 // A run in the scratch directory, in the locale given (empty: the
 // test's own).

@@ -168,15 +168,11 @@ TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   ChildOptions options;
   options.environment.push_back("TAPE=tape.img");
   Child first({BinDir() + "/kestrix", "t"}, options);
-  for (int i = 0; i < 500 && !fs::exists("T.3"); ++i) usleep(10000);
+  int run_pid = first.pid();
+  WaitFor([run_pid] { return ListingSoFar(run_pid, 3) >= 0; });
   usleep(100000);
-  // The first run's listing of volume 3 grows meanwhile; nothing else may
-  // change.
-  auto outputs = [&] {
-    Files files = FilesLeft(scratch);
-    files["T.3"] = "<listing>";
-    return files;
-  };
+  // Nothing may change while the first run lists volume 3.
+  auto outputs = [&] { return FilesLeft(scratch); };
   Files before = outputs();
   ChildResult second = Kestrix({"t"});
   EXPECT_EQ(second.status, 1);
@@ -424,11 +420,13 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
   struct Case {
     const char* what;
     std::function<void()> prepare;
+    int status;
     std::string row7, row8;
     Files left;
   } cases[] = {
       {"read-only directory",
        [] { fs::permissions(".", fs::perms(0555)); },
+       1,
        kOutputName,
        "",
        {}},
@@ -437,17 +435,23 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
          WriteFile("T.HED", "kept\r\n");
          fs::permissions("T.HED", fs::perms(0444));
        },
+       1,
        kOutputName,
        "",
        {{"T.FIL", ""}, {"T.HED", "kept\r\n"}}},
+      // The listing is written beside it, never into it: it stays as the
+      // user made it.
       {"read-only listing file",
        [] {
          WriteFile("T.1", "old listing\r\n");
          fs::permissions("T.1", fs::perms(0444));
        },
-       " Working on Volume 1",
-       "Error # 75  Occurred at line  150",
-       {{"T.FIL", ""}, {"T.HED", ""}, {"T.1", "old listing\r\n"}}},
+       0,
+       StatusRow(1, "Volume 1"),
+       StatusRow(2, "End of Tape..."),
+       {{"T.FIL", TapeRecords(1, 1)},
+        {"T.HED", TapeHeaders(1)},
+        {"T.1", "old listing\r\n"}}},
   };
   for (const Case& c : cases) {
     ScratchDir scratch;
@@ -463,7 +467,7 @@ TEST(FaultsTest, FilesThatMayNotBeWritten) {
     options.path = scratch.path() + "/bin:/usr/bin:/bin";
     ChildResult run = RunChild({scratch.path() + "/bin/kestrix", "t"}, options);
     if (run.status == 99) GTEST_SKIP() << "cannot drop privileges here";
-    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.status, c.status) << c.what;
     std::vector<std::string> rows = ScreenRows(run.out);
     ASSERT_EQ(rows.size(), 25u) << c.what << run.err;
     EXPECT_EQ(rows[6], c.row7) << c.what;

@@ -69,7 +69,9 @@ TEST(InterruptTest, StubbornTapeProgramIsKilled) {
         " sleep 30 ;; esac; exec '" +
         BinDir() + "/Tape' \"$@\"");
     std::unique_ptr<Child> child = Start(scratch, {"t"});
-    ASSERT_TRUE(WaitFor([] { return SizeOf("T.2") > 0; })) << c.what;
+    int run_pid = child->pid();
+    ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 2) > 0; }))
+        << c.what;
     Clock::time_point asked = Clock::now();
     for (int i = 0; i < c.signals; ++i) {
       kill(child->pid(), SIGINT);
@@ -99,7 +101,9 @@ TEST(InterruptTest, BurstOfSignalsKeepsEveryRecord) {
     ScratchDir scratch;
     WriteFile("tape.img", TapeImage(3, 300, 30));
     std::unique_ptr<Child> child = Start(scratch, {"t"});
-    ASSERT_TRUE(WaitFor([] { return fs::exists("T.3"); })) << trial;
+    int run_pid = child->pid();
+    ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 3) >= 0; }))
+        << trial;
     usleep(50000);
     for (int signal : {SIGHUP, SIGHUP, SIGTERM, SIGCONT}) {
       kill(child->pid(), signal);
@@ -194,7 +198,9 @@ TEST(InterruptTest, OnlyTheProgramInterruptedStopsTheTapeProgramWithSigterm) {
       }
     };
     Child child({BinDir() + "/kestrix", "t"}, InScratch(scratch, options));
-    ASSERT_TRUE(WaitFor([] { return SizeOf("T.1") > 0; })) << c.what;
+    int run_pid = child.pid();
+    ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 1) > 0; }))
+        << c.what;
     kill(child.pid(), SIGINT);
     ChildResult run = child.Wait();
     EXPECT_EQ(run.signal, SIGINT) << c.what;
@@ -240,7 +246,8 @@ TEST(InterruptTest, StoppedTapeProgramEndsBySigterm) {
     }
   };
   Child child({BinDir() + "/kestrix", "t"}, InScratch(scratch, options));
-  ASSERT_TRUE(WaitFor([] { return SizeOf("T.1") > 0; }));
+  int run_pid = child.pid();
+  ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 1) > 0; }));
   int tape = std::stoi(ReadFile("tape.pid"));
   kill(tape, SIGSTOP);
   ASSERT_TRUE(WaitFor([tape] { return ProcessState(tape) == 'T'; }));
@@ -256,20 +263,46 @@ TEST(InterruptTest, StoppedTapeProgramEndsBySigterm) {
                                        {"got", "TERM\n"}}));
 }
 
-// An open that the interrupt cuts short (the listing replaced by a FIFO
-// that nobody writes) is the interrupt, not a device error.
-TEST(InterruptTest, InterruptOfABlockedOpenIsNoError) {
-  ScratchDir scratch;
-  WriteFakeTape("rm -f T.1; mkfifo T.1");
-  std::unique_ptr<Child> child = Start(scratch, {"t"});
-  ASSERT_TRUE(WaitFor([] { return fs::is_fifo("T.1"); }));
-  usleep(200000);
-  kill(child->pid(), SIGINT);
-  ChildResult run = child->Wait();
-  EXPECT_EQ(run.status, 130);
-  EXPECT_EQ(ScreenRows(run.out), RunScreen({" Working on Volume 1"}));
-  fs::remove("T.1");
-  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+// A tape program that puts a FIFO where its listing goes has no hold on
+// the run, which reads the listing it holds itself: the run neither waits
+// on the FIFO nor writes into it, and leaves it as the program made it.
+TEST(InterruptTest, ListingReplacedByAFifoNeverBlocks) {
+  struct Case {
+    std::string tape;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"rm -f T.1; mkfifo T.1; printf 'Error 45: Volume not found.\\r\\n'",
+       {"t"},
+       0,
+       "",
+       {StatusRow(1, "End of Tape...")}},
+      {"rm -f T.1; mkfifo T.1; printf 'Error 45: Volume not found.\\r\\n'",
+       {"t", "/k", "/v1"},
+       0,
+       "",
+       {StatusRow(1, "End of Tape...")}},
+      {"rm -f T.1; mkfifo T.1; exit 3",
+       {"t"},
+       1,
+       "kestrix: T: Tape ended with status 3 on volume 1 (error 57 at line "
+       "150)\n",
+       {" Working on Volume 1", "Error # 57  Occurred at line  150"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFakeTape(c.tape);
+    std::unique_ptr<Child> child = Start(scratch, c.arguments);
+    ChildResult run = child->Wait();
+    EXPECT_EQ(run.status, c.status) << c.tape;
+    EXPECT_EQ(run.err, c.err) << c.tape;
+    EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << c.tape;
+    EXPECT_EQ(FilesLeft(scratch),
+              (Files{{"T.1", "<fifo>"}, {"T.FIL", ""}, {"T.HED", ""}}))
+        << c.tape;
+  }
 }
 
 }  // namespace

@@ -215,10 +215,12 @@ TEST(StandardStreamsTest, LeaseHeldElsewhereIsNoLock) {
        "kestrix: T.FIL: " + SystemErrorText(EWOULDBLOCK) +
            " (error 70 at line 100)\n",
        {{"T.FIL", "kept\r\n"}}},
+      // A listing is never opened for writing: the run goes on beside it.
       {"T.1",
-       "kestrix: T.1: " + SystemErrorText(EWOULDBLOCK) +
-           " (error 70 at line 150)\n",
-       {{"T.1", "kept\r\n"}, {"T.FIL", ""}, {"T.HED", ""}}},
+       "",
+       {{"T.1", "kept\r\n"},
+        {"T.FIL", "T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r\n"},
+        {"T.HED", "T,1,,,01-01-80  ,12:00,AM,,Only\r\n"}}},
   };
   // The holder is told of the break by SIGIO, which would end the test.
   struct sigaction ignore {
@@ -238,7 +240,7 @@ TEST(StandardStreamsTest, LeaseHeldElsewhereIsNoLock) {
     }
     ChildResult run = Kestrix({"t"});
     close(holder);
-    EXPECT_EQ(run.status, 1) << c.leased;
+    EXPECT_EQ(run.status, c.err.empty() ? 0 : 1) << c.leased;
     EXPECT_EQ(run.err, c.err) << c.leased;
     EXPECT_EQ(FilesLeft(scratch), c.files) << c.leased;
   }

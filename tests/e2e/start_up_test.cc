@@ -1,11 +1,17 @@
 // The real binary's start-up: messages, their places, exit statuses.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "scratch_dir.h"
+#include "whole_run.h"
 
 namespace kestrix {
 namespace {
@@ -73,16 +79,84 @@ TEST(StartUpTest, MessagesAndExitStatuses) {
   }
 }
 
-TEST(StartUpTest, ClosedStandardOutputIs255) {
-  ScratchDir scratch;
-  ChildOptions options;
-  // Every write of the final screen fails.
-  options.unwritable_output = true;
-  ChildResult run = RunChild({BinDir() + "/kestrix"}, options);
-  EXPECT_EQ(run.status, 255);
-  EXPECT_EQ(run.err,
-            WithSystemLineEnds("kestrix: could not write the final screen\n"));
+// A final screen that cannot be written (standard output on a full
+// device, a full disk, a file at its size limit) changes nothing of what
+// the run decided: a failure, the usage and the tape-name message keep
+// their status and their line, which is then all the user is told. Only
+// a run that had nothing to report ends with 255 for it.
+TEST(StartUpTest, UnwritableScreenKeepsTheRunsResult) {
+  using Files = std::map<std::string, std::string>;
+  const std::string image =
+      "VOLUME\nTITLE Only\nFILE A.TXT 10 01-01-90 01:00 AM\n";
+  const Files catalogue = {{"T.FIL", "T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r\n"},
+                           {"T.HED", "T,1,,,01-01-80  ,12:00,AM,,Only\r\n"}};
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    Files files;
+  } cases[] = {
+      {"usage", {}, 2, kUsageLine, {}},
+      {"tape name", {"/m", "tape"}, 2, kTapeNameLine, {}},
+      {"overflow at start-up",
+       {"t", "/v99999"},
+       1,
+       "kestrix: T: error 6 (Overflow) at line 0\n",
+       {}},
+      {"bad output name",
+       {"a.b"},
+       1,
+       "kestrix: A.B: error 64 (Bad file name) at line 100\n",
+       {}},
+      {"nothing to report",
+       {"t"},
+       255,
+       "kestrix: could not write the final screen\n",
+       catalogue},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", image);
+    ChildOptions options;
+    options.unwritable_output = true;
+    ChildResult run = Kestrix(c.arguments, options);
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.files) << c.what;
+  }
 }
+
+#ifndef _WIN32
+// The same for a failure in the middle of the run: the catalogue reaches
+// the file-size limit, and so does the screen written into a file.
+TEST(StartUpTest, UnwritableScreenKeepsAFullDisksFailure) {
+  ScratchDir scratch;
+  std::string image;
+  for (int v = 0; v < 15; ++v) {
+    image += "VOLUME\n";
+    for (int f = 0; f < 10; ++f) {
+      image += "FILE F" + std::to_string(f) + ".DAT 1 01-01-90 01:00 AM\n";
+    }
+  }
+  WriteFile("tape.img", image);
+  ChildOptions options = BeforeExec([] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{2000, 2000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  options.unwritable_output = true;
+  ChildResult run = Kestrix({"t"}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "kestrix: T.FIL: File too large (error 61 at line 300)\n");
+  // Cut back to its last whole record, below the limit.
+  std::string catalogue = ReadFile("T.FIL");
+  ASSERT_FALSE(catalogue.empty());
+  EXPECT_LE(catalogue.size(), 2000u);
+  EXPECT_EQ(catalogue.substr(catalogue.size() - 2), "\r\n");
+}
+#endif
 
 }  // namespace
 }  // namespace kestrix

@@ -145,7 +145,8 @@ TEST(TapeProgramTest, HangUpIgnoredUnderNohupLosesNoRecord) {
     signal(SIGHUP, SIG_IGN);
   };
   Child child({BinDir() + "/kestrix", "t"}, InScratch(scratch, options));
-  for (int i = 0; i < 500 && !fs::exists("T.2"); ++i) usleep(10000);
+  int run_pid = child.pid();
+  WaitFor([run_pid] { return ListingSoFar(run_pid, 2) >= 0; });
   usleep(200000);
   kill(-child.pid(), SIGHUP);
   ChildResult run = child.Wait();

@@ -48,7 +48,7 @@ tmux -L "$socket" -f /dev/null new-session -d -x 60 -y 20 -s kx \
    echo \$? > exit.txt; sleep 600"
 # tmux keeps a detached session at the size asked for.
 tmux -L "$socket" set-option -t kx window-size manual 2>/dev/null
-wait_for "$work/T.2"
+wait_for_volume 2
 
 indent="                    "
 row_is 1 "$indent ╔═════════════════════════════════╗" || fail "60x20 row 1: $(row 1)"
@@ -73,7 +73,7 @@ done
 
 # Stopped while volume 3 is listed: what is typed meanwhile is echoed over
 # the screen, and continuing draws the screen again at once.
-wait_for "$work/T.3"
+wait_for_volume 3
 kestrix_pid=$(pgrep -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')")
 kill -TSTP "$kestrix_pid"
 sleep 0.3

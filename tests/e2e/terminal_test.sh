@@ -51,7 +51,7 @@ DELAY 2
 FILE B.TXT 20 01-01-90 01:00 PM
 TAPE
 start "$run1" T
-wait_for "$run1/T.2"
+wait_for_volume 2
 row_has 1 "${esc}[97m${esc}[44m" || fail "banner is not bright white on blue: $(row 1)"
 row_has 2 "Kestrix Ver 1.1a Tape Catalogue" || fail "banner text: $(row 2)"
 row_has 8 "${esc}[5m Working on Volume 2" || fail "status not blinking while listed: $(row 8)"
@@ -77,7 +77,7 @@ run2="$work/run2"
 mkdir -p "$run2"
 sed 's/DELAY 2/DELAY 20/' "$run1/tape.img" >"$run2/tape.img"
 start "$run2" T
-wait_for "$run2/T.2" && row_has 8 " Working on Volume 2"
+wait_for_volume 2 && row_has 8 " Working on Volume 2"
 tmux -L "$socket" send-keys -t kx C-c
 wait_for "$run2/exit.txt" && row_has 24 AFTER
 [ "$(cat "$run2/exit.txt")" = 130 ] || fail "exit status after Ctrl-C: $(cat "$run2/exit.txt")"
@@ -97,7 +97,7 @@ if ! grep -qa __asan_init "$bin/kestrix"; then
   mkdir -p "$run3"
   cp "$run2/tape.img" "$run3/tape.img"
   start "$run3" T
-  wait_for "$run3/T.2" && row_has 8 " Working on Volume 2"
+  wait_for_volume 2 && row_has 8 " Working on Volume 2"
   pkill -SEGV -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')"
   wait_for "$run3/exit.txt" && row_has 24 AFTER
   [ "$(cat "$run3/exit.txt")" = 139 ] || fail "exit status after a crash: $(cat "$run3/exit.txt")"
@@ -152,7 +152,7 @@ run6="$work/run6"
 mkdir -p "$run6"
 cp "$run2/tape.img" "$run6/tape.img"
 start "$run6" T
-wait_for "$run6/T.2" && row_has 8 " Working on Volume 2"
+wait_for_volume 2 && row_has 8 " Working on Volume 2"
 tmux -L "$socket" kill-server
 for _ in $(seq 1 100); do
   [ "$(cat "$run6/T.HED" 2>/dev/null)" != "" ] && break

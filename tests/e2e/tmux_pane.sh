@@ -34,6 +34,22 @@ wait_for() {
   return 1
 }
 
+# Waits until the run in the pane has started its tape program for volume
+# $1: the listing being written has no name to wait for.
+wait_for_volume() {
+  local volume=$1 shell run
+  shell=$(tmux -L "$socket" display -p -t kx '#{pane_pid}')
+  for _ in $(seq 1 200); do
+    run=$(pgrep -x kestrix -P "$shell" | head -n 1)
+    if [ -n "$run" ] && pgrep -f -P "$run" -- "/v=$volume\$" >/dev/null; then
+      return 0
+    fi
+    sleep 0.05
+  done
+  fail "timed out waiting for volume $volume"
+  return 1
+}
+
 # Whether the text occurs in the row (fixed strings, escapes as given);
 # the pane is read again for a while, since tmux draws what it reads from
 # the program when it gets to it.

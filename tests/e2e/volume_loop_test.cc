@@ -55,6 +55,30 @@ std::string Tape(const std::vector<std::string>& files) {
   return image;
 }
 
+// Volume 1's listing as a drive writes it, with `files` files A1.DAT...,
+// kept in the file v1 for the fake tape program to write out.
+std::string DriveListing(int files) {
+  std::string listing =
+      "Volume # 1                  Set 1\r\n"
+      "Volume title: Title 1\r\n";
+  for (int f = 1; f <= files; ++f) {
+    std::string name = "A" + std::to_string(f) + ".DAT";
+    listing += name + std::string(25 - name.size(), ' ') +
+               "1  03-10-93    06:00 AM \\\r\n";
+  }
+  return listing;
+}
+std::string DriveRecords(int files) {
+  std::string records;
+  for (int f = 1; f <= files; ++f) {
+    records +=
+        "T,1,\\,A" + std::to_string(f) + ".DAT,03-10-93  ,06:00,AM,1\r\n";
+  }
+  return records;
+}
+const char kDriveHeader[] = "T,1,Set 1,,,,,,Title 1\r\n";
+const char kEndOfTape[] = "!/v=1 stdout Error 45: Volume not found.\\r\\n";
+
 TEST(VolumeLoopTest, WaysOfRunningFromV) {
   struct Case {
     std::vector<std::string> arguments;
@@ -361,16 +385,189 @@ TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
   EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
-TEST(VolumeLoopTest, ListingRemovedBeforeItIsReadIsError53InGroup200) {
-  ScratchDir scratch;
-  WriteNativeFakeTape({"remove T.1"});
-  ChildResult run = Kestrix({"t"}, InScratch(scratch));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(
-      ScreenRows(run.out),
-      RunScreen({" Working on Volume 1", "Error # 53  Occurred at line  200"}));
-  EXPECT_EQ(FilesLeft(scratch), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+// A listing captured from a drive, catalogued where it lies: the run
+// writes its own listing beside it, never into it, so it is never emptied,
+// under its own tape name, another, or the first eight letters of a longer
+// one, however its directory is named. With /K the listing read to its end
+// takes its place, byte for byte the same.
+TEST(VolumeLoopTest, CapturedListingCataloguedWhereItLies) {
+  const std::string captured =
+      "Volume # 1                  Set 1\r\n"
+      "Volume title: One\r\n"
+      "A.DAT                    1  03-10-93    06:00 AM \\\r\n";
+  auto catalogue = [](const std::string& name, const std::string& tape) {
+    return Files{
+        {name + ".FIL", tape + ",1,\\,A.DAT,03-10-93  ,06:00,AM,1\r\n"},
+        {name + ".HED", tape + ",1,Set 1,,,,,,One\r\n"}};
+  };
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string stem;  // of the captured listing
+    bool absolute;     // TAPE names the directory by its full path
+    Files made;
+  } cases[] = {
+      {{"old"}, "OLD", false, catalogue("OLD", "OLD")},
+      {{"old"}, "OLD", true, catalogue("OLD", "OLD")},
+      {{"old", "/k"}, "OLD", false, catalogue("OLD", "OLD")},
+      {{"other"}, "OLD", false, catalogue("OTHER", "OTHER")},
+      {{"longtape9"}, "LONGTAPE", false, catalogue("LONGTAPE", "LONGTAPE9")},
+  };
+  for (const Case& c : cases) {
+    std::string what = c.arguments[0] + (c.absolute ? " absolute" : "") +
+                       (c.arguments.size() > 1 ? " /k" : "");
+    ScratchDir scratch;
+    WriteFile(c.stem + ".1", captured);
+    ChildOptions options;
+    options.environment.push_back("TAPE=" +
+                                  (c.absolute ? scratch.path() : "."));
+    ChildResult run = Kestrix(c.arguments, options);
+    EXPECT_EQ(run.status, 0) << what;
+    EXPECT_EQ(run.err, "") << what;
+    EXPECT_EQ(ScreenRows(run.out),
+              RunScreen({StatusRow(1, "One"), StatusRow(2, "End of Tape...")}))
+        << what;
+    Files expected = c.made;
+    expected[c.stem + ".1"] = captured;
+    EXPECT_EQ(scratch.Files(), expected) << what;
+  }
 }
+
+// What stood at <TapeName>.<n> before the volume is the user's: a run
+// without /K leaves it as it was, /K replaces it with the listing read to
+// its end, and after a failed volume it stays and the new listing goes.
+// Where nothing stood, the listing of a failed volume is left in its
+// place. What a dead run left under the spare name goes.
+TEST(VolumeLoopTest, ListingThatStoodBeforeTheVolume) {
+  const std::string listing = DriveListing(1);
+  const std::string failed =
+      "kestrix: T: Tape ended with status 3 on volume 1 (error 57 at line "
+      "150)\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+    std::vector<std::string> arguments;
+    Files before;
+    int status;
+    std::string err;
+    Files left;
+  } cases[] = {
+      {"kept by an earlier run, no /K",
+       {"/v=1 file v1", kEndOfTape},
+       {"t"},
+       {{"T.1", "kept\r\n"}},
+       0,
+       "",
+       {{"T.1", "kept\r\n"},
+        {"T.FIL", DriveRecords(1)},
+        {"T.HED", kDriveHeader}}},
+      {"kept by an earlier run, /K",
+       {"/v=1 file v1", kEndOfTape},
+       {"t", "/k"},
+       {{"T.1", "kept\r\n"}},
+       0,
+       "",
+       {{"T.1", listing}, {"T.FIL", DriveRecords(1)}, {"T.HED", kDriveHeader}}},
+      {"a dead run's spare",
+       {"/v=1 file v1", kEndOfTape},
+       {"t"},
+       {{"T.$$$", "left by a dead run"}},
+       0,
+       "",
+       {{"T.FIL", DriveRecords(1)}, {"T.HED", kDriveHeader}}},
+      {"failed volume over the user's listing",
+       {"stdout half a listing\\r\\n", "exit 3"},
+       {"t"},
+       {{"T.1", "kept\r\n"}},
+       1,
+       failed,
+       {{"T.1", "kept\r\n"}, {"T.FIL", ""}, {"T.HED", ""}}},
+      {"failed volume where nothing stood",
+       {"stdout half a listing\\r\\n", "exit 3"},
+       {"t"},
+       {},
+       1,
+       failed,
+       {{"T.1", "half a listing\r\n"}, {"T.FIL", ""}, {"T.HED", ""}}},
+      {"the tape program removes the listing's name",
+       {"remove T.1", "file v1", "exit 3"},
+       {"t"},
+       {},
+       1,
+       failed,
+       {{"T.1", listing}, {"T.FIL", ""}, {"T.HED", ""}}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteNativeFakeTape(c.steps);
+    WriteFile("v1", listing);
+    for (const auto& [name, bytes] : c.before) WriteFile(name, bytes);
+    ChildResult run = Kestrix(c.arguments, InScratch(scratch));
+    EXPECT_EQ(run.status, c.status) << c.what;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
+    Files left = FilesLeft(scratch);
+    left.erase("v1");
+    EXPECT_EQ(left, c.left) << c.what;
+  }
+}
+
+#ifndef _WIN32
+// (On Windows the run opens its catalogue files sharing nothing but
+// reading, so no other program can change them under it.)
+
+// The tape program changes the run's own catalogue files between volumes:
+// the run never writes on into a file that is no longer its own, nor takes
+// it for a success. Volume 1's records fill more than one block, so some
+// are in the catalogue before volume 2 is listed.
+TEST(VolumeLoopTest, CatalogueChangedUnderTheRun) {
+  const std::string changed =
+      "kestrix: T.FIL: changed by another program during the run (error 75 "
+      "at line 150)\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> steps;
+    std::vector<std::string> arguments;
+    std::string err;
+    Files left;
+  } cases[] = {
+      {"emptied",
+       {"/v=2 empty T.FIL", "/v=1 file v1", kEndOfTape},
+       {"t"},
+       changed,
+       {{"T.FIL", ""}, {"T.HED", kDriveHeader}}},
+      {"both removed",
+       {"/v=2 remove T.FIL", "/v=2 remove T.HED", "/v=1 file v1", kEndOfTape},
+       {"t"},
+       changed,
+       {}},
+      {"the header removed",
+       {"/v=2 remove T.HED", "/v=1 file v1", kEndOfTape},
+       {"t"},
+       "kestrix: T.HED: changed by another program during the run (error 75 "
+       "at line 150)\n",
+       {{"T.FIL", DriveRecords(20)}}},
+      {"a directory in its place",
+       {"/v=2 remove T.FIL", "/v=2 mkdir T.FIL", "/v=1 file v1", kEndOfTape},
+       {"t"},
+       changed,
+       {{"T.FIL", "<dir>"}, {"T.HED", kDriveHeader}}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteNativeFakeTape(c.steps);
+    WriteFile("v1", DriveListing(20));
+    ChildResult run = Kestrix(c.arguments, InScratch(scratch));
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.err, WithSystemLineEnds(c.err)) << c.what;
+    Files left = FilesLeft(scratch);
+    left.erase("v1");
+    // The listing of the volume the failure ended stays, as after any.
+    Files expected = c.left;
+    expected["T.2"] = "Error 45: Volume not found.\r\n";
+    EXPECT_EQ(left, expected) << c.what;
+  }
+}
+
+#endif
 
 #ifndef _WIN32
 // (Ctrl-C is sent here as a POSIX signal.)
@@ -382,9 +579,8 @@ TEST(VolumeLoopTest, InterruptWhileTheTapeProgramRuns) {
   ChildOptions options;
   options.environment.push_back("TAPE=tape.img");
   Child child(argv, options);
-  for (int i = 0; i < 500 && !fs::exists("T.2"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  int run_pid = child.pid();
+  WaitFor([run_pid] { return ListingSoFar(run_pid, 2) >= 0; });
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   auto interrupted = std::chrono::steady_clock::now();
   kill(child.pid(), SIGINT);

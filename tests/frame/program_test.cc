@@ -111,13 +111,31 @@ TEST(ProgramTest, MessagesHaveTheirColours) {
   }
 }
 
-TEST(ProgramTest, FailureToShowTheFinalScreenIs255) {
-  ScratchDir scratch;
-  RecordingConsole console;
-  console.close_succeeds = false;
-  Outcome outcome = RunProgram("", console);
-  EXPECT_EQ(outcome.status, 255);
-  EXPECT_EQ(outcome.error_line, "kestrix: could not write the final screen\n");
+// The final screen that cannot be shown is the run's result only when
+// the run had nothing else to report.
+TEST(ProgramTest, FailureToShowTheFinalScreen) {
+  struct Case {
+    const char* tail;
+    int status;
+    std::string line;
+  } cases[] = {
+      {"", 2,
+       "kestrix: usage: kestrix TapeName [/D<quote>] [/M] [/S] [/K] "
+       "[/V[-]<n>] [/C]\n"},
+      {"/m", 2,
+       "kestrix: the first parameter must be the tape name (see kestrix "
+       "--help)\n"},
+      {"t /v99999", 1, "kestrix: T: error 6 (Overflow) at line 0\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    RecordingConsole console;
+    console.close_succeeds = false;
+    Outcome outcome = RunProgram(c.tail, console);
+    EXPECT_EQ(outcome.status, c.status) << c.tail;
+    EXPECT_EQ(outcome.error_line, c.line) << c.tail;
+    EXPECT_TRUE(scratch.Files().empty()) << c.tail;
+  }
 }
 
 }  // namespace

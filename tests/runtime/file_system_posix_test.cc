@@ -18,7 +18,7 @@ TEST(FileSystemPosixTest, EveryNamedFailureHasItsNumber) {
       {EPERM, 75},        {ENOSPC, 61},  {EFBIG, 61},  {EDQUOT, 61},
       {EMFILE, 67},       {ENFILE, 67},  {EROFS, 70},  {ETXTBSY, 70},
       {ENAMETOOLONG, 64}, {ENOMEM, 7},   {EIO, 57},    {ELOOP, 75},
-      {EWOULDBLOCK, 70},
+      {EWOULDBLOCK, 70},  {EEXIST, 75},
   };
   for (int system_error = 0; system_error < 512; ++system_error) {
     auto it = named.find(system_error);

@@ -77,6 +77,13 @@ bool WaitFor(const std::function<bool()>& condition);
 // The state letter of a process in /proc (R, S, T, Z...), or 0 once it is
 // gone.
 char ProcessState(int pid);
+
+// How many bytes of volume `volume`'s listing the tape program that run
+// `run` started has written so far, or -1 while none of its tape programs
+// lists that volume. The run holds the listing as a file of its own, with
+// no name while it is written, so it is found through the program's
+// standard output.
+long long ListingSoFar(int run, int volume);
 #endif
 
 }  // namespace kestrix

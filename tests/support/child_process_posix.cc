@@ -1,11 +1,15 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "child_process.h"
@@ -100,6 +104,43 @@ char ProcessState(int pid) {
   return close == std::string::npos || close + 2 >= stat.size()
              ? 0
              : stat[close + 2];
+}
+
+long long ListingSoFar(int run, int volume) {
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return -1;
+  long long size = -1;
+  const std::string wanted = std::string("/v=") + std::to_string(volume);
+  while (dirent* entry = readdir(processes)) {
+    std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat_file("/proc/" + pid + "/stat");
+    std::stringstream stat;
+    stat << stat_file.rdbuf();
+    std::string text = stat.str();
+    std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    char state;
+    int parent = 0;
+    fields >> state >> parent;
+    if (parent != run) continue;
+    std::ifstream command_file("/proc/" + pid + "/cmdline");
+    std::stringstream command;
+    command << command_file.rdbuf();
+    std::string arguments = command.str();
+    if (arguments.find(std::string("Search") + '\0') == std::string::npos ||
+        arguments.find(wanted + '\0') == std::string::npos) {
+      continue;
+    }
+    struct stat output;
+    if (::stat(("/proc/" + pid + "/fd/1").c_str(), &output) == 0) {
+      size = output.st_size;
+      break;
+    }
+  }
+  closedir(processes);
+  return size;
 }
 
 }  // namespace kestrix

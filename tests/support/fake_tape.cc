@@ -6,6 +6,8 @@
 //   args <file>         appends each of its arguments and a line feed
 //   input <file>        copies a line of standard input, ended CR LF
 //   remove <file>       deletes the file
+//   empty <file>        cuts the file to no bytes
+//   mkdir <dir>         makes the directory
 //   exit <n>            ends with status n
 // A step that starts with "/v=<n> " is taken only for that volume, one
 // that starts with "!/v=<n> " only for the others.
@@ -16,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -108,6 +111,10 @@ int main(int argc, char** argv) {
       std::ofstream(rest, std::ios::binary) << line << "\r\n";
     } else if (verb == "remove") {
       std::remove(rest.c_str());
+    } else if (verb == "empty") {
+      std::filesystem::resize_file(rest, 0);
+    } else if (verb == "mkdir") {
+      std::filesystem::create_directory(rest);
     } else if (verb == "exit") {
       return std::atoi(rest.c_str());
     }

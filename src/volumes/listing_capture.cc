@@ -1,0 +1,47 @@
+#include "volumes/listing_capture.h"
+
+#include "runtime/file_channel.h"
+#include "runtime/file_name.h"
+#include "runtime/run_error.h"
+
+namespace kestrix {
+
+ListingCapture::ListingCapture(std::string_view listing, std::string_view spare)
+    : path_(SystemFileName(listing)) {
+  std::string spare_path = SystemFileName(spare);
+  FileKind kind = KindOfFile(path_);
+  // A directory, a FIFO, a device or a link is in the way, as it always
+  // was; neither it nor what it leads to is touched.
+  if (kind == FileKind::kOther) {
+    RaiseIfFailed({kPathFileAccessError, 0}, path_);
+  }
+  stood_before_ = kind == FileKind::kRegular;
+  RaiseIfFailed(CreateBesideFile(path_, spare_path, beside_), path_);
+}
+
+ListingCapture::~ListingCapture() {
+  if (beside_.file == kNoFile) return;
+  // Nothing can be raised from here: a listing that cannot be kept is lost
+  // quietly, the failure that ended the volume being the one to report.
+  Keep(false);
+}
+
+void ListingCapture::ReadOn(FileChannel& channel) const {
+  channel.ReadHeld(beside_.file, path_);
+}
+
+void ListingCapture::Discard() { DiscardBesideFile(beside_); }
+
+void ListingCapture::KeepReplacing() { Keep(true); }
+
+void ListingCapture::KeepBesideTheUsers() { Keep(false); }
+
+void ListingCapture::Keep(bool replace) {
+  if (stood_before_ && !replace) {
+    DiscardBesideFile(beside_);
+    return;
+  }
+  PlaceBesideFile(beside_, path_, stood_before_);
+}
+
+}  // namespace kestrix
