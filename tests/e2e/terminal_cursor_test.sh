@@ -137,6 +137,8 @@ cat >"$convert/bin/Tape" <<TAPE
 case "\$5" in
   /v=1) '$bin/Tape' "\$@" > whole.txt
         rm -f T.1 && mkfifo T.1
+        # (Kept from the hang-up its terminal sends when the program ends.)
+        trap '' HUP
         ( head -c 100000 whole.txt; touch fed1; sleep 3
           tail -c +100001 whole.txt; touch fed2; sleep 4 ) > T.1 2>/dev/null </dev/null &
         ;;
