@@ -52,12 +52,11 @@ volatile sig_atomic_t program_group = 0;
 
 // The colours reset and the cursor shown, in the terminal's own sequence;
 // set once before any signal handler can read it.
-constexpr char kResetColours[] = "\x1b[0m";
 std::array<char, 64> give_back{};
 std::size_t give_back_size = 0;
 
-void SetGiveBack(std::string_view show_cursor) {
-  std::string bytes = kResetColours;
+void SetGiveBack(std::string_view reset_colours, std::string_view show_cursor) {
+  std::string bytes(reset_colours.substr(0, give_back.size()));
   if (bytes.size() + show_cursor.size() <= give_back.size()) {
     bytes += show_cursor;
   }
@@ -206,7 +205,8 @@ class TerminalConsole : public Console {
  public:
   explicit TerminalConsole(PaintStyle style)
       : painter_(style), show_cursor_(style.show_cursor) {
-    SetGiveBack(show_cursor_);
+    SetGiveBack(style.codes ? style.codes->Reset() : AnsiCodes().Reset(),
+                show_cursor_);
     int fd = isatty(STDIN_FILENO) ? STDIN_FILENO : STDOUT_FILENO;
     if (tcgetattr(fd, &saved_terminal.modes) == 0) {
       saved_terminal.running = saved_terminal.modes;
@@ -468,7 +468,8 @@ std::unique_ptr<Console> OpenConsole() {
       PaintStyle{.colour = abilities.colour,
                  .utf8 = abilities.utf8,
                  .hide_cursor = abilities.hide_cursor,
-                 .show_cursor = abilities.show_cursor});
+                 .show_cursor = abilities.show_cursor,
+                 .codes = abilities.codes});
 }
 
 void GiveTerminalBackAtOnce() { GiveTerminalBack(); }

@@ -82,6 +82,9 @@ class Screen {
   // The column of the next character; 81 while a wrap is pending.
   int Column() const { return column_; }
   unsigned char Attribute() const;
+  // The text window's rows.
+  int WindowTop() const { return top_; }
+  int WindowBottom() const { return bottom_; }
 
   // The screen as text, in UTF-8: 25 lines ended by LF, trailing spaces
   // removed.
