@@ -188,6 +188,30 @@ TEST(TerminalKindsTest, NoColorDrawsTheSameWithoutColours) {
   EXPECT_NE(plain.out.find(kBannerTop.substr(20)), std::string::npos);
 }
 
+// What the tape program writes goes to a terminal of the run's own and is
+// drawn into the screen: the sequences that would switch the user's
+// terminal to its alternate screen or to mouse reporting never reach it,
+// they show as their glyphs, and the program's terminal is 80x25.
+TEST(TerminalKindsTest, TapeProgramsSequencesNeverReachTheTerminal) {
+  ScratchDir scratch;
+  WriteNativeFakeTape({"stderr \\r\\n\\033[?1049h\\033[?1000h",
+                       "stdout Error 45: Volume not found.\\r\\n"});
+  ChildOptions environment;
+  environment.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "NO_COLOR="};
+  ChildOptions options = InScratch(scratch, environment);
+  ChildResult run = RunChild(
+      {BinDir() + "/pty_run", "25", "80", BinDir() + "/kestrix", "t"}, options);
+  EXPECT_EQ(run.status, 0);
+  for (const char* sequence : {"\x1b[?1049h", "\x1b[?1000h", "\x1b[?1049l"}) {
+    EXPECT_EQ(run.out.find(sequence), std::string::npos) << sequence + 1;
+  }
+  TerminalGrid grid(25, 80);
+  grid.Feed(run.out);
+  EXPECT_EQ(grid.faults, std::vector<std::string>{});
+  EXPECT_EQ(grid.Row(7), " Working on Volume 1    End of Tape...");
+  EXPECT_EQ(grid.Row(8), "←[?1049h←[?1000h");
+}
+
 TEST(TerminalKindsTest, LocaleThatIsNotUtf8GetsAscii) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
