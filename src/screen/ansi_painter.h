@@ -51,7 +51,7 @@ struct PaintStyle {
   std::string hide_cursor = "\x1b[?25l";
   std::string show_cursor = "\x1b[?25h";
   // None: AnsiCodes.
-  std::shared_ptr<const TerminalCodes> codes;
+  std::shared_ptr<const TerminalCodes> codes = nullptr;
 };
 
 class AnsiPainter {
