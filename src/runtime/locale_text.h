@@ -4,6 +4,7 @@
 #ifndef KESTRIX_RUNTIME_LOCALE_TEXT_H_
 #define KESTRIX_RUNTIME_LOCALE_TEXT_H_
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,26 @@ std::optional<std::vector<std::string>> ArgumentsFromLocale(
 // describes it, or for a locale that is not installed here, as its name
 // says ("en_US.UTF-8", "de_DE.utf8@euro"). POSIX only.
 bool LocaleIsUtf8();
+
+// Reads what another program writes for the user, in the locale's
+// encoding, into code page 437 as it comes, piece by piece: a character the
+// code page lacks becomes "?", and a byte that is not valid in the locale
+// is taken as a code page 437 byte, as the arguments are. POSIX only.
+class LocaleTextReader {
+ public:
+  LocaleTextReader();
+  // The text of `bytes`; a character cut short at their end waits for
+  // the next piece.
+  std::string Read(std::string_view bytes);
+  // What still waits, byte for byte: the program has ended.
+  std::string Rest();
+
+ private:
+  bool utf8_ = true;
+  // For another locale, each byte's code, or -1 for a byte taken as it is.
+  std::array<short, 256> codes_{};
+  std::string pending_;
+};
 
 // Text of code page 437 in the encoding the arguments came in: for the
 // names the system's calls are given and for what standard error says.

@@ -152,6 +152,72 @@ bool LocaleIsUtf8() {
   return NamesUtf8(nl_langinfo(CODESET));
 }
 
+LocaleTextReader::LocaleTextReader() {
+  UserLocale locale;
+  utf8_ = locale.installed() ? NamesUtf8(nl_langinfo(CODESET))
+                             : NamesUtf8(LocaleName());
+  if (utf8_) return;
+  // A locale of one byte a character; the bytes of a wider one are taken
+  // as they are.
+  for (int code = 0; code < 256; ++code) {
+    char byte = static_cast<char>(code);
+    wchar_t character;
+    mbstate_t state{};
+    std::size_t used = mbrtowc(&character, &byte, 1, &state);
+    codes_[code] = used == 1 && locale.installed()
+                       ? static_cast<short>(static_cast<unsigned char>(
+                             Cp437Of(static_cast<char32_t>(character))))
+                       : static_cast<short>(code < 0x80 ? code : -1);
+  }
+  codes_[0] = 0;
+}
+
+std::string LocaleTextReader::Read(std::string_view bytes) {
+  std::string out;
+  if (!utf8_) {
+    for (char c : bytes) {
+      short code = codes_[static_cast<unsigned char>(c)];
+      out += code < 0 ? c : static_cast<char>(code);
+    }
+    return out;
+  }
+  std::string_view text = bytes;
+  if (!pending_.empty()) {
+    pending_.append(bytes);
+    text = pending_;
+  }
+  std::size_t at = 0;
+  while (at < text.size()) {
+    char32_t character;
+    if (NextUtf8Character(text, at, character)) {
+      out += Cp437Of(character);
+      continue;
+    }
+    // A lead byte whose sequence the next piece may complete waits for it.
+    unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = lead >= 0xF0   ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC2 ? 2
+                                        : 1;
+    if (length > 1 && text.size() - at < length) {
+      bool so_far_valid = true;
+      for (std::size_t i = at + 1; i < text.size(); ++i) {
+        so_far_valid &= (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+      }
+      if (so_far_valid) break;
+    }
+    out += text[at++];
+  }
+  pending_ = std::string(text.substr(at));
+  return out;
+}
+
+std::string LocaleTextReader::Rest() {
+  std::string rest;
+  rest.swap(pending_);
+  return rest;
+}
+
 std::string InLocale(std::string_view text) {
   if (!back_to_locale) return std::string(text);
   std::string out;

@@ -6,11 +6,42 @@
 #define KESTRIX_SCREEN_ANSI_PAINTER_H_
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "screen/screen.h"
 
 namespace kestrix {
+
+// The sequences a terminal is drawn with.
+class TerminalCodes {
+ public:
+  virtual ~TerminalCodes() = default;
+  // Rows and columns from 1.
+  virtual std::string CursorTo(int row, int column) const = 0;
+  // The colours and blinking of a cell's attribute byte, from a reset;
+  // blinking alone when `colour` is false.
+  virtual std::string Attribute(unsigned char attribute, bool colour) const = 0;
+  // Colours and blinking off.
+  virtual std::string Reset() const = 0;
+  // The whole terminal blank, the cursor at its top left.
+  virtual std::string Clear() const = 0;
+  // Rows `top` to `bottom` as the band that scrolls, and the scroll of
+  // that band by one row at its foot; empty for a terminal without them.
+  virtual std::string ScrollRegion(int /*top*/, int /*bottom*/) const {
+    return "";
+  }
+  virtual std::string Index() const { return ""; }
+};
+
+// The fixed ANSI sequences, for a terminal known to take them.
+class AnsiCodes : public TerminalCodes {
+ public:
+  std::string CursorTo(int row, int column) const override;
+  std::string Attribute(unsigned char attribute, bool colour) const override;
+  std::string Reset() const override { return "\x1b[0m"; }
+  std::string Clear() const override { return "\x1b[H\x1b[2J"; }
+};
 
 struct PaintStyle {
   bool colour = true;  // false: no colour sequences, blinking only
@@ -19,11 +50,13 @@ struct PaintStyle {
   // terminal that has none.
   std::string hide_cursor = "\x1b[?25l";
   std::string show_cursor = "\x1b[?25h";
+  // None: AnsiCodes.
+  std::shared_ptr<const TerminalCodes> codes = nullptr;
 };
 
 class AnsiPainter {
  public:
-  explicit AnsiPainter(PaintStyle style) : style_(style) {}
+  explicit AnsiPainter(PaintStyle style);
 
   // The terminal's size in rows and columns; the next Paint clears it and
   // draws everything that fits.
@@ -46,11 +79,16 @@ class AnsiPainter {
 
  private:
   std::string Sgr(unsigned char attribute) const;
+  // Scrolls the terminal's copy of the screen's text window where that
+  // saves drawing most of its rows again.
+  std::string ScrollLikeTheWindow(const Screen& screen);
 
   PaintStyle style_;
   int rows_ = kRows;
   int columns_ = kColumns;
   std::array<std::array<Cell, kColumns>, kRows> drawn_{};
+  // False for a row whose drawn cells are not known (scrolled in).
+  std::array<bool, kRows> row_known_{};
   bool cleared_ = false;
   bool drawn_valid_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace kestrix {
 
@@ -17,6 +18,21 @@ inline constexpr double kTicksPerSecond = 18.2;
 inline int TicksIn(int seconds) {
   return static_cast<int>(std::lround(seconds * kTicksPerSecond));
 }
+
+// The terminal of the tape program's own while the screen is drawn live: a
+// pseudo-terminal of 80x25 in the user's modes, whose output is drawn into
+// the screen. The run owns the descriptors and closes them.
+struct ProgramTerminal {
+  int master = -1;  // what the program writes comes out here; keys go in
+  int slave = -1;   // for the program, which gets it as its terminal
+  std::string slave_name;
+  // The run's own controlling terminal, where the user's keys come from;
+  // -1 for none. Not the run's to close.
+  int keyboard = -1;
+  // The run's standard input is that terminal: the program's is the
+  // pseudo-terminal.
+  bool keyboard_is_input = false;
+};
 
 class Console {
  public:
@@ -39,6 +55,14 @@ class Console {
   // terminal goes back to the modes the user had until Reclaim.
   virtual void Lend() {}
   virtual void Reclaim() {}
+  // While lent: a terminal of the program's own, when this console gives
+  // one (only once for each Lend); false to share the console's.
+  virtual bool TakeProgramTerminal(ProgramTerminal& /*terminal*/) {
+    return false;
+  }
+  // The program runs on it as this process group: a Ctrl-Z stops the group
+  // along with the run, and fg continues both.
+  virtual void ProgramStarted(int /*group*/) {}
   // The program the terminal is lent to has stopped in the user's job: the
   // run stops with it, the terminal given back as for Ctrl-Z, and this
   // returns once the run is continued, with everything to be drawn anew.

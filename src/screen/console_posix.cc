@@ -1,8 +1,10 @@
 // Consoles on a POSIX terminal: live drawing with ANSI sequences, or a
 // silent one that writes the final screen as text.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
@@ -36,18 +38,25 @@ volatile sig_atomic_t redraw_after_stop = 0;
 // see coming).
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t continued = 0;
-// While the tape program runs the terminal is in the user's modes, also
-// after a stop and continue.
+// While the tape program runs the terminal is lent to it: its cursor is
+// shown where the program's messages left it.
 volatile sig_atomic_t terminal_lent = 0;
+// A tape program that shares this terminal (there was no pseudo-terminal
+// for it) has the terminal in the user's modes, also after a stop and
+// continue.
+volatile sig_atomic_t modes_lent = 0;
+// The process group of a tape program on a terminal of its own: no
+// terminal stop signal reaches it from the user's, so a Ctrl-Z stops it
+// along with the run; 0 for none.
+volatile sig_atomic_t program_group = 0;
 
 // The colours reset and the cursor shown, in the terminal's own sequence;
 // set once before any signal handler can read it.
-constexpr char kResetColours[] = "\x1b[0m";
 std::array<char, 64> give_back{};
 std::size_t give_back_size = 0;
 
-void SetGiveBack(std::string_view show_cursor) {
-  std::string bytes = kResetColours;
+void SetGiveBack(std::string_view reset_colours, std::string_view show_cursor) {
+  std::string bytes(reset_colours.substr(0, give_back.size()));
   if (bytes.size() + show_cursor.size() <= give_back.size()) {
     bytes += show_cursor;
   }
@@ -69,12 +78,16 @@ void GiveTerminalBack() {
 // continued, takes the terminal again and has everything drawn anew.
 // Async-signal-safe.
 void StopGivingTheTerminalBack(int stop_signal) {
+  pid_t group = program_group;
+  bool stop_group = stop_signal == SIGTSTP && group > 0;
+  if (stop_group) kill(-group, SIGSTOP);
   GiveTerminalBack();
   raise(stop_signal);
   if (saved_terminal.fd >= 0) {
     tcsetattr(saved_terminal.fd, TCSANOW,
-              terminal_lent ? &saved_terminal.modes : &saved_terminal.running);
+              modes_lent ? &saved_terminal.modes : &saved_terminal.running);
   }
+  if (stop_group) kill(-group, SIGCONT);
   redraw_after_stop = 1;
 }
 
@@ -124,6 +137,43 @@ void TerminalSize(int& rows, int& columns) {
   columns = size.ws_col;
 }
 
+// A pseudo-terminal for the tape program: 80x25, as the screen is, in the
+// modes the user has on the real terminal (erase and kill keys, echo).
+bool OpenPseudoTerminal(ProgramTerminal& terminal) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return false;
+  char name[128];
+  int slave = -1;
+  if (grantpt(master) == 0 && unlockpt(master) == 0 &&
+      ptsname_r(master, name, sizeof name) == 0) {
+    slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
+  if (slave < 0) {
+    close(master);
+    return false;
+  }
+  if (saved_terminal.fd >= 0) {
+    tcsetattr(slave, TCSANOW, &saved_terminal.modes);
+  }
+  winsize size{};
+  size.ws_row = kRows;
+  size.ws_col = kColumns;
+  ioctl(slave, TIOCSWINSZ, &size);
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  terminal.master = master;
+  terminal.slave = slave;
+  terminal.slave_name = name;
+  return true;
+}
+
+// Whether standard input is the run's controlling terminal, which
+// `terminal` opened.
+bool SameTerminal(int terminal) {
+  if (terminal < 0) return false;
+  pid_t session = tcgetsid(STDIN_FILENO);
+  return session > 0 && session == getsid(0);
+}
+
 // A signal caught for the terminal's sake, unless the user started the
 // program with it ignored; what was there is given back exactly.
 class CaughtSignal {
@@ -155,7 +205,8 @@ class TerminalConsole : public Console {
  public:
   explicit TerminalConsole(PaintStyle style)
       : painter_(style), show_cursor_(style.show_cursor) {
-    SetGiveBack(show_cursor_);
+    SetGiveBack(style.codes ? style.codes->Reset() : AnsiCodes().Reset(),
+                show_cursor_);
     int fd = isatty(STDIN_FILENO) ? STDIN_FILENO : STDOUT_FILENO;
     if (tcgetattr(fd, &saved_terminal.modes) == 0) {
       saved_terminal.running = saved_terminal.modes;
@@ -170,6 +221,9 @@ class TerminalConsole : public Console {
     }
     resize_.Catch(SIGWINCH, OnResize, SA_RESTART);
     continue_.Catch(SIGCONT, OnContinue, SA_RESTART);
+    // Opened once a run: the keys the user types for the tape program.
+    keyboard_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    keyboard_is_input_ = SameTerminal(keyboard_);
     int rows, columns;
     TerminalSize(rows, columns);
     painter_.Resize(rows, columns);
@@ -177,7 +231,11 @@ class TerminalConsole : public Console {
 
   // Whatever way the run is left, the terminal goes back to the user's
   // modes: what Close did not give back is given back here.
-  ~TerminalConsole() override { GiveBack(); }
+  ~TerminalConsole() override {
+    GiveBack();
+    DropProgramTerminal();
+    if (keyboard_ >= 0) close(keyboard_);
+  }
   TerminalConsole(const TerminalConsole&) = delete;
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
@@ -234,21 +292,53 @@ class TerminalConsole : public Console {
     });
   }
 
-  void Overwritten() override { painter_.Invalidate(); }
+  // A program on a terminal of its own wrote nothing here.
+  void Overwritten() override {
+    if (!program_had_own_terminal_) painter_.Invalidate();
+  }
 
+  // The program gets a pseudo-terminal of its own, while this terminal
+  // stays in the run's modes: what the user types is read here, echoed
+  // by the pseudo-terminal and drawn into the screen, never at some other
+  // place of the real terminal. Without a pseudo-terminal the program
+  // shares this one, in the user's modes.
   void Lend() override {
     terminal_lent = 1;
     cursor_shown_at_.clear();
-    if (saved_terminal.fd >= 0) {
-      tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
+    program_had_own_terminal_ = false;
+    DropProgramTerminal();
+    if (!OpenPseudoTerminal(program_terminal_)) {
+      modes_lent = 1;
+      if (saved_terminal.fd >= 0) {
+        tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
+      }
     }
     if (last_screen_) Present(*last_screen_);
   }
 
+  bool TakeProgramTerminal(ProgramTerminal& terminal) override {
+    if (program_terminal_.master < 0) return false;
+    terminal = program_terminal_;
+    terminal.keyboard = keyboard_;
+    terminal.keyboard_is_input = keyboard_is_input_;
+    program_terminal_ = {};
+    program_had_own_terminal_ = true;
+    return true;
+  }
+
+  void ProgramStarted(int group) override {
+    if (program_had_own_terminal_) program_group = group;
+  }
+
   void Reclaim() override {
     terminal_lent = 0;
-    if (saved_terminal.fd >= 0) {
-      tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.running);
+    program_group = 0;
+    DropProgramTerminal();
+    if (modes_lent) {
+      modes_lent = 0;
+      if (saved_terminal.fd >= 0) {
+        tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.running);
+      }
     }
   }
 
@@ -291,8 +381,20 @@ class TerminalConsole : public Console {
     return written != Written::kFailed;
   }
 
+  // A pseudo-terminal opened for a program that did not take it.
+  void DropProgramTerminal() {
+    for (int fd : {program_terminal_.master, program_terminal_.slave}) {
+      if (fd >= 0) close(fd);
+    }
+    program_terminal_ = {};
+  }
+
   AnsiPainter painter_;
   CaughtSignal stop_, resize_, continue_;
+  int keyboard_ = -1;
+  bool keyboard_is_input_ = false;
+  ProgramTerminal program_terminal_;
+  bool program_had_own_terminal_ = false;
   const Screen* last_screen_ = nullptr;
   bool gone_ = false;
   bool given_back_ = false;  // the colours reset and the cursor shown
@@ -366,7 +468,8 @@ std::unique_ptr<Console> OpenConsole() {
       PaintStyle{.colour = abilities.colour,
                  .utf8 = abilities.utf8,
                  .hide_cursor = abilities.hide_cursor,
-                 .show_cursor = abilities.show_cursor});
+                 .show_cursor = abilities.show_cursor,
+                 .codes = abilities.codes});
 }
 
 void GiveTerminalBackAtOnce() { GiveTerminalBack(); }

@@ -132,6 +132,12 @@ void Screen::ReclaimConsole() { console_.Reclaim(); }
 
 void Screen::StopWithProgram() { console_.StopWithProgram(); }
 
+bool Screen::TakeProgramTerminal(ProgramTerminal& terminal) {
+  return console_.TakeProgramTerminal(terminal);
+}
+
+void Screen::ProgramStarted(int group) { console_.ProgramStarted(group); }
+
 void Screen::ShowProgramOutput(std::string_view bytes) {
   constexpr char kBellChar = 7, kBackspace = 8, kTab = 9, kLineFeed = 10,
                  kCarriageReturn = 13;

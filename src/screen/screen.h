@@ -12,6 +12,7 @@
 namespace kestrix {
 
 class Console;
+struct ProgramTerminal;
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
@@ -58,6 +59,10 @@ class Screen {
   // The program the terminal is lent to has stopped: the run stops with it
   // until continued (on POSIX; nothing elsewhere).
   void StopWithProgram();
+  // The terminal of the program's own, and its process group
+  // (Console::TakeProgramTerminal and ProgramStarted).
+  bool TakeProgramTerminal(ProgramTerminal& terminal);
+  void ProgramStarted(int group);
 
   // What another program writes to the console, shown the way the original
   // console shows it: each character at the cursor into its cell, keeping
@@ -77,6 +82,9 @@ class Screen {
   // The column of the next character; 81 while a wrap is pending.
   int Column() const { return column_; }
   unsigned char Attribute() const;
+  // The text window's rows.
+  int WindowTop() const { return top_; }
+  int WindowBottom() const { return bottom_; }
 
   // The screen as text, in UTF-8: 25 lines ended by LF, trailing spaces
   // removed.

@@ -4,7 +4,10 @@
 #ifndef KESTRIX_SCREEN_TERMINAL_ABILITIES_H_
 #define KESTRIX_SCREEN_TERMINAL_ABILITIES_H_
 
+#include <memory>
 #include <string>
+
+#include "screen/ansi_painter.h"
 
 namespace kestrix {
 
@@ -22,6 +25,9 @@ struct TerminalAbilities {
   // for the usual kind, which has them.
   std::string hide_cursor = "\x1b[?25l";
   std::string show_cursor = "\x1b[?25h";
+  // The sequences of the terminal's description, for every drawing; none
+  // for a type without one, which is drawn with AnsiCodes.
+  std::shared_ptr<const TerminalCodes> codes;
 };
 
 TerminalAbilities AbilitiesOfTerminal();

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,97 @@
 
 namespace kestrix {
 namespace {
+
+// The terminal library's output routine writes here, one byte at a time.
+std::string* tputs_out = nullptr;
+int PutToString(int byte) {
+  tputs_out->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// A capability of the description read when the run began, its delays as
+// the library's output routine sends them; empty when there is none.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+  return value;
+}
+
+std::string Sent(const std::string& capability) {
+  std::string out;
+  if (capability.empty()) return out;
+  tputs_out = &out;
+  tputs(capability.c_str(), 1, PutToString);
+  tputs_out = nullptr;
+  return out;
+}
+
+std::string Sent(const std::string& capability, int first, int second = 0) {
+  if (capability.empty()) return "";
+  return Sent(tiparm(capability.c_str(), first, second));
+}
+
+// DOS colours count blue, green, red from bit 0; setaf counts red first,
+// as ANSI does; setf counts as DOS does.
+int AnsiColour(int dos) { return (dos & 1) << 2 | (dos & 2) | (dos & 4) >> 2; }
+
+// Every sequence as the terminal's description gives it.
+class DescribedCodes : public TerminalCodes {
+ public:
+  DescribedCodes()
+      : cup_(Capability("cup")),
+        sgr0_(Sent(Capability("sgr0"))),
+        blink_(Sent(Capability("blink"))),
+        bold_(Sent(Capability("bold"))),
+        clear_(Sent(Capability("clear"))),
+        csr_(Capability("csr")),
+        ind_(Sent(Capability("ind"))),
+        colors_(tigetnum("colors")) {
+    std::string setaf = Capability("setaf"), setab = Capability("setab");
+    std::string setf = Capability("setf"), setb = Capability("setb");
+    bool ansi = !setaf.empty() && !setab.empty();
+    bool dos = !setf.empty() && !setb.empty();
+    bool bright = colors_ >= 16;
+    for (int colour = 0; colour < 16; ++colour) {
+      int base = colour & 7;
+      int number = ansi ? AnsiColour(base) : base;
+      if (bright && colour >= 8) number += 8;
+      const std::string& foreground = ansi ? setaf : setf;
+      if (ansi || dos) {
+        // Short of 16 colours a bright foreground is the colour in bold.
+        foreground_[colour] =
+            (!bright && colour >= 8 ? bold_ : "") + Sent(foreground, number);
+        if (colour < 8) background_[colour] = Sent(ansi ? setab : setb, number);
+      }
+    }
+    if (clear_.empty()) clear_ = CursorTo(1, 1) + Sent(Capability("ed"));
+  }
+
+  std::string CursorTo(int row, int column) const override {
+    return Sent(cup_, row - 1, column - 1);
+  }
+  std::string Attribute(unsigned char attribute, bool colour) const override {
+    std::string out = sgr0_;
+    if (attribute & 0x80) out += blink_;
+    if (colour) {
+      out += foreground_[attribute & 15];
+      out += background_[attribute >> 4 & 7];
+    }
+    return out;
+  }
+  std::string Reset() const override { return sgr0_; }
+  std::string Clear() const override { return clear_; }
+  std::string ScrollRegion(int top, int bottom) const override {
+    return Sent(csr_, top - 1, bottom - 1);
+  }
+  std::string Index() const override { return csr_.empty() ? "" : ind_; }
+
+ private:
+  std::string cup_, sgr0_, blink_, bold_, clear_, csr_, ind_;
+  int colors_;
+  std::array<std::string, 16> foreground_;
+  std::array<std::string, 8> background_;
+};
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);
@@ -46,13 +139,19 @@ void DescribedAbilities(const std::string& type, TerminalAbilities& abilities) {
   };
   abilities.addressable = !text("cup").empty();
   if (tigetnum("colors") < 8) abilities.colour = false;
-  abilities.hide_cursor = text("civis");
-  abilities.show_cursor = text("cnorm");
+  abilities.hide_cursor = Sent(Capability("civis"));
+  abilities.show_cursor = Sent(Capability("cnorm"));
   if (abilities.hide_cursor.empty() || abilities.show_cursor.empty()) {
     abilities.hide_cursor.clear();
     abilities.show_cursor.clear();
   }
-  del_curterm(cur_term);
+  if (!abilities.addressable) {
+    del_curterm(cur_term);
+    return;
+  }
+  // The description stays in force for the run: the cursor's moves are
+  // made from it as they come.
+  abilities.codes = std::make_shared<DescribedCodes>();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 namespace kestrix {
 
+struct ProgramTerminal;
+
 // Told, while the tape program runs, what it writes for the user to see,
 // and each time the wait wakes up for anything else (the terminal resized
 // or continued after a stop), so the screen can be brought up to date.
@@ -19,6 +21,11 @@ class TapeProgramWatcher {
   // or stopped itself) while this program has a controlling terminal: the
   // run stops with it as for Ctrl-Z, and this returns once continued.
   virtual void OnStopped() = 0;
+  // A terminal of the program's own, when there is one for it (POSIX, the
+  // screen drawn live); the call owns its descriptors from then on.
+  virtual bool TakeTerminal(ProgramTerminal& /*terminal*/) { return false; }
+  // The program runs as this process group.
+  virtual void OnStarted(int /*group*/) {}
 
  protected:
   ~TapeProgramWatcher() = default;
@@ -27,14 +34,21 @@ class TapeProgramWatcher {
 // Runs
 //   Tape Search *.* /p /s /v=<volume>
 // found on PATH, with its standard output on the file `listing` holds
-// open, and its standard error shown to `watcher`, and waits for it
-// to finish. No shell is involved, so nothing in the arguments is expanded
-// or run. It gets the signal handling and the signal mask the user started
-// this program with. While this program has a controlling terminal the
-// tape program runs in its job, so that it can ask the user and Ctrl-C and
-// Ctrl-Z reach it, and when it stops the run stops with it; without one it
-// runs in a process group of its own, and a stopped one is waited for as a
-// running one.
+// open and its standard error shown to `watcher`, and waits for it to
+// finish. No shell is involved, so nothing in the arguments is expanded or
+// run. It gets the signal handling and the signal mask the user started
+// this program with. On POSIX what it writes for the user is read from the
+// locale's encoding into code page 437 before `watcher` sees it.
+//
+// When the watcher gives it a terminal of its own (TakeTerminal), it runs
+// in a session of its own with that terminal for its controlling terminal
+// and standard error, and for its standard input when this program's is
+// the user's terminal; the user's keys are copied into it as they come,
+// Ctrl-C reaches it as SIGINT, and when it stops the run stops with it.
+// Otherwise its standard error is a pipe, whose line feeds also go back to
+// column 1, and it runs in the user's job while this program has a
+// controlling terminal, or in a process group of its own without one (a
+// stopped one is then waited for as a running one).
 //
 // Returns the exit status it ended with, for the caller to judge by the
 // listing. A tape program killed by a signal this program did not send has

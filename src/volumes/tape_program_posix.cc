@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include "runtime/file_system_posix.h"
 #include "runtime/interrupt.h"
 #include "runtime/interrupt_posix.h"
+#include "runtime/locale_text.h"
 #include "runtime/run_error.h"
+#include "screen/console.h"
 #include "volumes/tape_program.h"
 
 extern char** environ;
@@ -46,11 +49,22 @@ struct SpawnSetup {
 
 void OnChildEnded(int) {}
 
+// Looked at once a run: a run keeps its controlling terminal, or its lack
+// of one, from start to end.
 bool HasControllingTerminal() {
-  int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (terminal < 0) return false;
-  close(terminal);
-  return true;
+  static const bool has = [] {
+    int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) return false;
+    close(terminal);
+    return true;
+  }();
+  return has;
+}
+
+// Read once a run, for the locale does not change during one.
+LocaleTextReader& ProgramTextReader() {
+  static LocaleTextReader reader;
+  return reader;
 }
 
 double Now() {
@@ -99,9 +113,16 @@ class RunningProgram {
   // `own_group`: the program was started in a process group of its own,
   // as it is when this program has no controlling terminal; otherwise it
   // is in the user's job, and when it stops the run stops with it.
+  // `terminal`: it runs in a session of its own on that terminal, whose
+  // master is `output`; when it stops, the run stops with it.
   RunningProgram(pid_t pid, bool own_group, int output,
-                 TapeProgramWatcher& watcher)
-      : pid_(pid), own_group_(own_group), output_(output), watcher_(watcher) {}
+                 const ProgramTerminal* terminal, TapeProgramWatcher& watcher)
+      : pid_(pid),
+        own_group_(own_group),
+        on_terminal_(terminal != nullptr),
+        output_(output),
+        keyboard_(terminal ? terminal->keyboard : -1),
+        watcher_(watcher) {}
   ~RunningProgram() {
     if (output_ >= 0) close(output_);
     // Left early: the program is not left running behind the run's back.
@@ -119,15 +140,17 @@ class RunningProgram {
     for (;;) {
       StopIfAsked();
       int status;
-      pid_t ended =
-          waitpid(pid_, &status, own_group_ ? WNOHANG : WNOHANG | WUNTRACED);
+      bool stops_reported = !own_group_ || on_terminal_;
+      pid_t ended = waitpid(pid_, &status,
+                            stops_reported ? WNOHANG | WUNTRACED : WNOHANG);
       if (ended == pid_ && WIFSTOPPED(status)) {
-        // Stopped in the user's job: the user sees the job stopped and
-        // continues it with fg, which continues the program too (sent
-        // again for one continued by a signal to this process alone).
+        // Stopped in the user's job, or on its own terminal: the user sees
+        // the job stopped and continues it with fg, which continues the
+        // program too (sent again for one continued by a signal to this
+        // process alone, and sent at all to one in a session of its own).
         PassOutputOn();
         watcher_.OnStopped();
-        kill(pid_, SIGCONT);
+        Signal(SIGCONT);
         watcher_.OnWake();
         continue;
       }
@@ -150,6 +173,11 @@ class RunningProgram {
   void StopIfAsked() {
     if (!InterruptPending()) return;
     if (!signalled_) {
+      // On its own terminal the program does not see the user's Ctrl-C
+      // unless it is passed on, as its terminal would send it.
+      if (on_terminal_ && InterruptExitStatus() == 128 + SIGINT) {
+        Signal(SIGINT);
+      }
       Signal(SIGTERM);
       // A stopped program would hold the request until the grace period
       // is over and it is killed: it is continued to act on it.
@@ -170,7 +198,7 @@ class RunningProgram {
   // Until a held signal comes, the output has something to read, or the
   // grace period is over.
   void Sleep(const HeldSignals& held) {
-    pollfd watched{output_, POLLIN, 0};
+    pollfd watched[2] = {{output_, POLLIN, 0}, {keyboard_, POLLIN, 0}};
     timespec timeout{};
     timespec* until = nullptr;
     if (signalled_ && !killed_) {
@@ -180,7 +208,35 @@ class RunningProgram {
       timeout.tv_nsec = static_cast<long>((left - timeout.tv_sec) * 1e9);
       until = &timeout;
     }
-    ppoll(&watched, 1, until, &held.saved_mask());
+    if (ppoll(watched, keyboard_ >= 0 ? 2 : 1, until, &held.saved_mask()) > 0 &&
+        keyboard_ >= 0 && watched[1].revents != 0) {
+      PassKeysOn();
+    }
+  }
+
+  // The keys the user has typed, into the program's terminal: echoed,
+  // edited and read there as on any terminal. Those it has not read when
+  // it ends go with its terminal.
+  void PassKeysOn() {
+    int waiting = 0;
+    if (ioctl(keyboard_, FIONREAD, &waiting) != 0 || waiting <= 0) {
+      // The user's terminal hung up, or is no longer readable: no more
+      // keys come from it.
+      if (waiting <= 0) keyboard_ = -1;
+      return;
+    }
+    char keys[256];
+    ssize_t got = read(keyboard_, keys,
+                       waiting < static_cast<int>(sizeof keys)
+                           ? static_cast<std::size_t>(waiting)
+                           : sizeof keys);
+    for (ssize_t at = 0; at < got;) {
+      ssize_t put =
+          write(output_, keys + at, static_cast<std::size_t>(got - at));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) break;  // a full input buffer drops what does not fit
+      at += put;
+    }
   }
 
   // Everything the program has written so far. At the end of the output
@@ -190,19 +246,38 @@ class RunningProgram {
     while (output_ >= 0) {
       ssize_t got = read(output_, bytes, sizeof bytes);
       if (got > 0) {
-        watcher_.OnOutput(std::string_view(bytes, got));
+        Show(ProgramTextReader().Read(std::string_view(bytes, got)));
         continue;
       }
       if (got < 0 && errno == EINTR) continue;
       if (got < 0 && errno == EAGAIN) return;
+      // The end of the output (EIO from a terminal nobody holds any more).
+      Show(ProgramTextReader().Rest());
       close(output_);
       output_ = -1;
+      keyboard_ = -1;
     }
+  }
+
+  // A terminal's own output processing has put a carriage return before
+  // each line feed, as the user's modes have it; a pipe's line feeds go
+  // back to column 1 too, as they would on this system's terminal.
+  void Show(std::string text) {
+    if (text.empty()) return;
+    if (!on_terminal_) {
+      for (std::size_t at = text.find('\n'); at != std::string::npos;
+           at = text.find('\n', at + 2)) {
+        text.insert(at, 1, '\r');
+      }
+    }
+    watcher_.OnOutput(text);
   }
 
   pid_t pid_;
   bool own_group_;
+  bool on_terminal_;
   int output_;
+  int keyboard_;
   TapeProgramWatcher& watcher_;
   bool ended_ = false;
   bool signalled_ = false;
@@ -215,18 +290,36 @@ class RunningProgram {
 unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
                         TapeProgramWatcher& watcher) {
   SpawnSetup setup;
-  if (pipe2(setup.output, O_CLOEXEC) != 0) {
+  ProgramTerminal terminal;
+  bool on_terminal = watcher.TakeTerminal(terminal);
+  if (on_terminal) {
+    setup.output[0] = terminal.master;
+    setup.output[1] = terminal.slave;
+  } else if (pipe2(setup.output, O_CLOEXEC) != 0) {
     int failure = errno;
     listing.Discard();
     Raise(ErrorForSystemError(failure, ""), failure, "Tape");
+  } else {
+    // Only the end this program reads waits for nothing.
+    fcntl(setup.output[0], F_SETFL, O_NONBLOCK);
   }
-  fcntl(setup.output[0], F_SETFL, O_NONBLOCK);
   // The listing is written into the run's own file, held open by the run:
   // never one opened by a name the tape program may have changed.
   posix_spawn_file_actions_adddup2(
       &setup.actions, static_cast<int>(listing.file()), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&setup.actions, setup.output[1],
-                                   STDERR_FILENO);
+  if (on_terminal) {
+    // Opened by its name in the new session, the terminal becomes the
+    // program's controlling terminal.
+    posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO,
+                                     terminal.slave_name.c_str(), O_RDWR, 0);
+    if (terminal.keyboard_is_input) {
+      posix_spawn_file_actions_adddup2(&setup.actions, STDERR_FILENO,
+                                       STDIN_FILENO);
+    }
+  } else {
+    posix_spawn_file_actions_adddup2(&setup.actions, setup.output[1],
+                                     STDERR_FILENO);
+  }
   // The program gets what the user set: signals ignored then stay ignored
   // (under nohup a hang-up must not cut a listing short), and the mask is
   // the one this program started with. Only what this program ignores for
@@ -234,12 +327,15 @@ unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
   posix_spawnattr_setsigdefault(&setup.attributes, &IgnoredForThisProgram());
   posix_spawnattr_setsigmask(&setup.attributes, &StartupSignalMask());
   short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-  // With a controlling terminal the program stays in the user's job, with
-  // this one: it may ask on the terminal whatever standard input is, and
-  // Ctrl-C, Ctrl-Z and fg reach it. Without one it gets a group of its
+  // On a terminal of its own the program leads a session of its own. With
+  // a controlling terminal and none of its own it stays in the user's job,
+  // with this one: it may ask on the terminal whatever standard input is,
+  // and Ctrl-C, Ctrl-Z and fg reach it. Without one it gets a group of its
   // own, so that stopping it stops everything it started.
-  bool own_group = !HasControllingTerminal();
-  if (own_group) {
+  bool own_group = on_terminal || !HasControllingTerminal();
+  if (on_terminal) {
+    flags |= POSIX_SPAWN_SETSID;
+  } else if (own_group) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&setup.attributes, 0);
   }
@@ -268,7 +364,9 @@ unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
     }
     close(setup.output[1]);
     setup.output[1] = -1;
-    RunningProgram program(child, own_group, setup.output[0], watcher);
+    watcher.OnStarted(child);
+    RunningProgram program(child, own_group, setup.output[0],
+                           on_terminal ? &terminal : nullptr, watcher);
     setup.output[0] = -1;
     status = program.WaitFor(held);
     signalled = program.Signalled();

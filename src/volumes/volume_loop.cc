@@ -13,6 +13,7 @@
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 #include "runtime/whole_number.h"
+#include "screen/console.h"
 #include "screen/screen.h"
 #include "volumes/listing_capture.h"
 #include "volumes/message.h"
@@ -73,6 +74,10 @@ class TapeProgramScreen : public TapeProgramWatcher {
   }
   void OnWake() override { screen_.Present(); }
   void OnStopped() override { screen_.StopWithProgram(); }
+  bool TakeTerminal(ProgramTerminal& terminal) override {
+    return screen_.TakeProgramTerminal(terminal);
+  }
+  void OnStarted(int group) override { screen_.ProgramStarted(group); }
 
  private:
   Screen& screen_;

@@ -44,10 +44,17 @@ TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
       {"a message on a row of its own",
        {"stderr \\r\\nTape: no tape in the drive\\r\\n", kEndOfTapeStep},
        {StatusRow(1, "End of Tape..."), "Tape: no tape in the drive"}},
+#ifdef _WIN32
       {"line feeds alone keep the column",
        {"stderr one\\ntwo\\n", kEndOfTapeStep},
        {" Working on Volume 1one End of Tape...",
         std::string(23, ' ') + "two"}},
+#else
+      // As on this system's terminal, a line feed goes back to column 1.
+      {"line feeds go back to column 1",
+       {"stderr one\\ntwo\\n", kEndOfTapeStep},
+       {" Working on Volume 1one End of Tape...", "two"}},
+#endif
       {"carriage return and backspace",
        {"stderr \\r\\nAB\\bC\\r\\n", kEndOfTapeStep},
        {StatusRow(1, "End of Tape..."), "AC"}},
@@ -68,6 +75,36 @@ TEST(TapeProgramTest, ItsMessagesStayOnTheScreen) {
     EXPECT_EQ(run.err, "") << c.what;
   }
 }
+
+#ifndef _WIN32
+// The tape program's text read from the locale's encoding into the
+// screen's code page 437: a character it lacks as "?", and bytes that are
+// no text of the locale as code page 437 bytes. A character cut in two by
+// the pipe's pieces still reads as one.
+TEST(TapeProgramTest, ItsTextIsReadInTheLocalesEncoding) {
+  struct Case {
+    const char* locale;
+    std::string text;  // escapes for the fake tape program
+    std::string row;
+  } cases[] = {
+      {"C.UTF-8", "caf\\303\\251 \\342\\202\\254 \\351", "café ? Θ"},
+      {"C.UTF-8", "\\342\\225\\224\\342\\225\\220", "╔═"},
+      {"C.UTF-8", "\\342\\202", "Γé"},
+      {"C", "caf\\202", "café"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteNativeFakeTape({"stderr \\r\\n" + c.text + "\\r\\n", kEndOfTapeStep});
+    ChildOptions options;
+    options.environment = {"LC_ALL=" + std::string(c.locale)};
+    ChildResult run = Kestrix({"t"}, InScratch(scratch, options));
+    EXPECT_EQ(run.status, 0) << c.text;
+    EXPECT_EQ(ScreenRows(run.out),
+              RunScreen({StatusRow(1, "End of Tape..."), c.row}))
+        << c.locale << " " << c.text;
+  }
+}
+#endif
 
 // Past row 25 the console scrolls the whole screen, banner and all; the
 // run then goes on at the foot of its window.

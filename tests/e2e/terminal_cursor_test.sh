@@ -17,7 +17,7 @@ need_tmux_pane 80 25
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-cursor.XXXXXX")
 socket=
 cleanup() {
-  for run in ask keys short convert; do
+  for run in ask stop keys short convert; do
     tmux -L "kestrix-cursor-$$-$run" kill-server 2>/dev/null
   done
   rm -rf "$work"
@@ -61,6 +61,7 @@ case "\$5" in
   /v=1) stty -g > modes-inside.txt
         printf 'Insert tape 1 and type yes: ' >&2
         read -r answer; echo "\$answer" > answer.txt
+        printf 'Thank you.\n' >&2; sleep 1
         exec '$bin/Tape' "\$@" ;;
   *) printf 'Error 45: Volume not found.\r\n' ;;
 esac
@@ -81,6 +82,12 @@ tmux -L "$socket" send-keys -t kx yes
 row_has 7 "${question}yes" || fail "the answer is not echoed after the question: $(row 7)"
 cursor_is "$((${#question} + 4)) 7 1" || fail "cursor after the answer: $(cursor)"
 tmux -L "$socket" send-keys -t kx Enter
+# The answer stays after the question; the next message starts the row
+# below, as a line feed does on this system's terminal; a resize keeps both.
+row_has 8 "Thank you." || fail "the message after the answer: $(row 8)"
+tmux -L "$socket" resize-window -t kx -x 80 -y 25
+row_has 7 "${question}yes" || fail "the answer after a resize: $(row 7)"
+[ "$(row 8 | sed 's/ *$//')" = "Thank you." ] || fail "row 8 after a resize: $(row 8)"
 wait_for "$ask/exit.txt"
 [ "$(cat "$ask/exit.txt")" = 0 ] || fail "exit status: $(cat "$ask/exit.txt")"
 [ "$(cat "$ask/answer.txt" 2>/dev/null)" = yes ] ||
@@ -89,6 +96,40 @@ wait_for "$ask/exit.txt"
   fail "the tape program did not get the user's modes: $(cat "$ask/modes-inside.txt") for $(cat "$ask/modes-before.txt")"
 # After the run: visible, on row 24 at column 1, where the shell goes on.
 cursor_is "1 24 1" || fail "cursor after the run: $(cursor)"
+
+# --- Ctrl-Z while the tape program runs -------------------------------------
+# An interactive shell with job control: the job shows stopped, the tape
+# program is stopped with it, and fg ends the run with every record.
+stop="$work/stop"
+mkdir -p "$stop/bin"
+printf 'VOLUME\nTITLE First title\nFILE A.TXT 10 01-01-90 01:00 AM\n' >"$stop/tape.img"
+cat >"$stop/bin/Tape" <<TAPE
+#!/bin/sh
+case "\$5" in
+  /v=1) echo \$\$ > tape.pid; sleep 2; exec '$bin/Tape' "\$@" ;;
+  *) printf 'Error 45: Volume not found.\r\n' ;;
+esac
+TAPE
+chmod +x "$stop/bin/Tape"
+start "$stop" 80 25 "PS1='$ ' bash --norc --noprofile -i"
+# (In a shell of its own, stopped with the run, so that the status is the
+# run's last one and not that of the stop.)
+tmux -L "$socket" send-keys -t kx "LC_ALL=C.UTF-8 TERM=screen PATH='$stop/bin':'$bin':\$PATH TAPE=tape.img sh -c 'kestrix T; echo \$? > exit.txt'" Enter
+wait_for "$stop/tape.pid"
+tape_pid=$(cat "$stop/tape.pid")
+tmux -L "$socket" send-keys -t kx C-z
+for _ in $(seq 1 100); do pane | grep -q Stopped && break; sleep 0.05; done
+pane | grep -q Stopped || fail "the shell does not show the job stopped: $(pane | tail -3)"
+sleep 2.5
+state=$(ps -o stat= -p "$tape_pid" 2>/dev/null)
+[ "${state:0:1}" = T ] || fail "the tape program is not stopped: $state"
+[ -e "$stop/exit.txt" ] && fail "the run ended while stopped"
+tmux -L "$socket" send-keys -t kx fg Enter
+wait_for "$stop/exit.txt"
+[ "$(cat "$stop/exit.txt")" = 0 ] || fail "exit status after fg: $(cat "$stop/exit.txt")"
+[ "$(cat "$stop/T.FIL")" = "$(printf 'T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r')" ] ||
+  fail "records after fg: $(cat "$stop/T.FIL")"
+row_has 7 " Working on Volume 1    First title" || fail "row 7 after fg: $(row 7)"
 
 # --- keys typed while kestrix has the terminal ------------------------------
 # The output-name failure waits 2 seconds, or for a key, before the end.
@@ -137,6 +178,8 @@ cat >"$convert/bin/Tape" <<TAPE
 case "\$5" in
   /v=1) '$bin/Tape' "\$@" > whole.txt
         rm -f T.1 && mkfifo T.1
+        # (Kept from the hang-up its terminal sends when the program ends.)
+        trap '' HUP
         ( head -c 100000 whole.txt; touch fed1; sleep 3
           tail -c +100001 whole.txt; touch fed2; sleep 4 ) > T.1 2>/dev/null </dev/null &
         ;;

@@ -42,8 +42,9 @@ ChildResult OnTerminal(int rows, int columns,
 // The final screen a run writes into a pipe.
 std::string Transcript() { return Kestrix({"t"}).out; }
 
+// (ESC ( B, the character set chosen again, comes with xterm's reset.)
 std::string WithoutColourSequences(const std::string& bytes) {
-  static const std::regex kSgr("\x1b\\[[0-9;]*m");
+  static const std::regex kSgr("\x1b\\(B|\x1b\\[[0-9;]*m");
   return std::regex_replace(bytes, kSgr, "");
 }
 
@@ -99,36 +100,72 @@ TEST(TerminalKindsTest, TerminalThatCannotPlaceTheCursorHearsTheBell) {
   EXPECT_NE(run.out.find("Syntax:  KESTRIX TapeName"), std::string::npos);
 }
 
-// The terminal's own description decides: vt100 has no colours and ansi
-// no way to hide the cursor, so neither gets those sequences.
-TEST(TerminalKindsTest, TerminalDescriptionDecidesColoursAndTheCursor) {
+// The parameters of every SGR sequence in the bytes.
+std::vector<int> SgrParameters(const std::string& bytes) {
+  static const std::regex kSgr("\x1b\\[([0-9;]*)m");
+  std::vector<int> found;
+  for (std::sregex_iterator it(bytes.begin(), bytes.end(), kSgr), end;
+       it != end; ++it) {
+    std::string parameters = (*it)[1];
+    for (std::size_t at = 0; at < parameters.size();) {
+      std::size_t semicolon = parameters.find(';', at);
+      if (semicolon == std::string::npos) semicolon = parameters.size();
+      if (semicolon > at) {
+        found.push_back(std::stoi(parameters.substr(at, semicolon - at)));
+      }
+      at = semicolon + 1;
+    }
+  }
+  return found;
+}
+
+bool HasParameterBetween(const std::string& bytes, int low, int high) {
+  for (int parameter : SgrParameters(bytes)) {
+    if (parameter >= low && parameter <= high) return true;
+  }
+  return false;
+}
+
+// Every sequence is the one the terminal's description gives: a VT52 gets
+// no ANSI sequence at all, an 8-colour terminal its bright colours as bold
+// (never the codes 90 to 107), one of 16 colours and more the bright codes,
+// and only a terminal described with a way to hide the cursor hides it.
+TEST(TerminalKindsTest, TerminalDescriptionGivesEverySequence) {
   ScratchDir scratch;
   WriteFile("tape.img", kImage);
-  const std::string kHide = "\x1b[?25l", kShow = "\x1b[?12l\x1b[?25h";
-  auto without_cursor_sequences = [&](std::string bytes) {
-    for (const std::string& sequence : {kHide, kShow}) {
-      for (std::size_t at; (at = bytes.find(sequence)) != std::string::npos;) {
-        bytes.erase(at, sequence.size());
-      }
-    }
-    return bytes;
-  };
-  ChildResult coloured = OnTerminal(25, 80, {});
-  ChildResult plain = OnTerminal(25, 80, {"NO_COLOR=1"});
-  ASSERT_NE(coloured.out.find(kHide), std::string::npos);
-  ASSERT_NE(coloured.out.find(kShow), std::string::npos);
+  const std::string kHide = "\x1b[?25l";
   struct Case {
     const char* type;
-    std::string expected;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    bool bright_codes;
+    bool colour_codes;
   } cases[] = {
-      {"vt100", without_cursor_sequences(plain.out)},
-      {"ansi", without_cursor_sequences(coloured.out)},
-      {"xterm", coloured.out},
+      {"vt52", {"\x1bY&  Working on Volume 1"}, {"\x1b["}, false, false},
+      {"ansi", {"\x1b[1m\x1b[37m\x1b[44m"}, {kHide}, false, true},
+      {"vt100", {"\x1b[7;1H"}, {kHide}, false, false},
+      {"xterm",
+       {kHide, "\x1b[?12l\x1b[?25h", "\x1b(B\x1b[m\x1b[1m\x1b[37m\x1b[44m"},
+       {},
+       false,
+       true},
+      {"xterm-256color", {"\x1b(B\x1b[m\x1b[97m\x1b[44m"}, {}, true, true},
   };
   for (const Case& c : cases) {
     ChildResult run = OnTerminal(25, 80, {std::string("TERM=") + c.type});
     EXPECT_EQ(run.status, 0) << c.type;
-    EXPECT_EQ(run.out, c.expected) << c.type;
+    for (const std::string& bytes : c.present) {
+      EXPECT_NE(run.out.find(bytes), std::string::npos) << c.type;
+    }
+    for (const std::string& bytes : c.absent) {
+      EXPECT_EQ(run.out.find(bytes), std::string::npos) << c.type;
+    }
+    EXPECT_EQ(HasParameterBetween(run.out, 90, 107), c.bright_codes) << c.type;
+    EXPECT_EQ(HasParameterBetween(run.out, 30, 47), c.colour_codes) << c.type;
+    EXPECT_EQ(ReadFile("T.FIL"),
+              "T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r\n"
+              "T,2,\\,B.TXT,01-01-90  ,01:00,PM,20\r\n")
+        << c.type;
   }
 }
 
@@ -139,15 +176,40 @@ TEST(TerminalKindsTest, NoColorDrawsTheSameWithoutColours) {
   ChildResult plain = OnTerminal(25, 80, {"NO_COLOR=1"});
   EXPECT_EQ(coloured.status, 0);
   EXPECT_EQ(plain.status, 0);
-  EXPECT_NE(coloured.out.find("\x1b[0;5;37;44m Working on Volume 1"),
+  EXPECT_NE(coloured.out.find("\x1b[5m\x1b[37m\x1b[44m Working on Volume 1"),
             std::string::npos);
-  EXPECT_NE(plain.out.find("\x1b[0;5m Working on Volume 1"), std::string::npos);
+  EXPECT_NE(plain.out.find("\x1b(B\x1b[m\x1b[5m Working on Volume 1"),
+            std::string::npos);
   for (const std::string& sequence : ColourSequences(plain.out)) {
-    EXPECT_TRUE(sequence == "\x1b[0m" || sequence == "\x1b[0;5m") << sequence;
+    EXPECT_TRUE(sequence == "\x1b[m" || sequence == "\x1b[5m") << sequence;
   }
   EXPECT_EQ(WithoutColourSequences(plain.out),
             WithoutColourSequences(coloured.out));
   EXPECT_NE(plain.out.find(kBannerTop.substr(20)), std::string::npos);
+}
+
+// What the tape program writes goes to a terminal of the run's own and is
+// drawn into the screen: the sequences that would switch the user's
+// terminal to its alternate screen or to mouse reporting never reach it,
+// they show as their glyphs, and the program's terminal is 80x25.
+TEST(TerminalKindsTest, TapeProgramsSequencesNeverReachTheTerminal) {
+  ScratchDir scratch;
+  WriteNativeFakeTape({"stderr \\r\\n\\033[?1049h\\033[?1000h",
+                       "stdout Error 45: Volume not found.\\r\\n"});
+  ChildOptions environment;
+  environment.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "NO_COLOR="};
+  ChildOptions options = InScratch(scratch, environment);
+  ChildResult run = RunChild(
+      {BinDir() + "/pty_run", "25", "80", BinDir() + "/kestrix", "t"}, options);
+  EXPECT_EQ(run.status, 0);
+  for (const char* sequence : {"\x1b[?1049h", "\x1b[?1000h", "\x1b[?1049l"}) {
+    EXPECT_EQ(run.out.find(sequence), std::string::npos) << sequence + 1;
+  }
+  TerminalGrid grid(25, 80);
+  grid.Feed(run.out);
+  EXPECT_EQ(grid.faults, std::vector<std::string>{});
+  EXPECT_EQ(grid.Row(7), " Working on Volume 1    End of Tape...");
+  EXPECT_EQ(grid.Row(8), "←[?1049h←[?1000h");
 }
 
 TEST(TerminalKindsTest, LocaleThatIsNotUtf8GetsAscii) {

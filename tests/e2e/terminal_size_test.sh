@@ -71,15 +71,15 @@ for n in 9 10 20 21 22 23 24 25; do
 done
 [ "$(pane | wc -l)" -eq 25 ] || fail "pane is not 25 rows: $(pane | wc -l)"
 
-# Stopped while volume 3 is listed: what is typed meanwhile is echoed over
-# the screen, and continuing draws the screen again at once.
+# Stopped while volume 3 is listed: what is written over the screen
+# meanwhile goes when continuing draws the screen again at once.
 wait_for_volume 3
 kestrix_pid=$(pgrep -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')")
 kill -TSTP "$kestrix_pid"
 sleep 0.3
-tmux -L "$socket" send-keys -t kx zzzzzz
+printf '\033[15;1Hzzzzzz' >"$(tmux -L "$socket" display -p -t kx '#{pane_tty}')"
 for _ in $(seq 1 40); do pane | grep -q zzzzzz && break; sleep 0.05; done
-pane | grep -q zzzzzz || fail "typing was not echoed while stopped"
+pane | grep -q zzzzzz || fail "the writing over the screen is not shown"
 kill -CONT "$kestrix_pid"
 sleep 0.5
 [ -e "$work/exit.txt" ] && fail "the volume ended before the continue was seen"

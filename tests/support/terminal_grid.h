@@ -1,8 +1,8 @@
 // A small terminal for tests: takes the bytes the program draws with (cursor
 // placing and showing, colour sequences, clearing, UTF-8 text, line ends)
-// and keeps the characters it would show and where its cursor is, so a
-// test can compare whole rows. Writing past the last column, which a real
-// terminal would wrap, is noted as a fault.
+// scroll regions) and keeps the characters it would show and where its cursor
+// is, so a test can compare whole rows. Writing past the last column, which a
+// real terminal would wrap, is noted as a fault.
 #ifndef KESTRIX_TESTS_SUPPORT_TERMINAL_GRID_H_
 #define KESTRIX_TESTS_SUPPORT_TERMINAL_GRID_H_
 
@@ -63,6 +63,8 @@ class TerminalGrid {
 
  private:
   std::size_t Sequence(std::string_view bytes, std::size_t at) {
+    // A character set chosen (ESC ( B): nothing to show.
+    if (at + 1 < bytes.size() && bytes[at + 1] == '(') return at + 3;
     std::size_t end = at + 2;
     while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e))
       ++end;
@@ -78,6 +80,18 @@ class TerminalGrid {
       }
       row_ = r;
       column_ = c;
+    } else if (final == 'r') {
+      int top = 1, bottom = static_cast<int>(cells_.size());
+      if (!body.empty())
+        std::sscanf(std::string(body).c_str(), "%d;%d", &top, &bottom);
+      if (top < 1 || top >= bottom ||
+          bottom > static_cast<int>(cells_.size())) {
+        faults.push_back("scroll region " + std::string(body));
+      }
+      top_ = top;
+      bottom_ = bottom;
+      row_ = 1;
+      column_ = 1;
     } else if (body == "?25" && (final == 'l' || final == 'h')) {
       cursor_visible = final == 'h';
     } else if (final == 'J' && body == "2") {
@@ -88,16 +102,21 @@ class TerminalGrid {
     return end + 1;
   }
 
-  // CR to column 1; LF one row down, scrolling the whole grid at the bottom.
+  // CR to column 1; LF one row down, scrolling the scroll region (the
+  // whole grid unless a sequence set one) at its bottom.
   void LineControl(char control) {
     if (control == '\r') {
       column_ = 1;
+    } else if (row_ == Bottom()) {
+      cells_.erase(cells_.begin() + (top_ - 1));
+      cells_.insert(cells_.begin() + (Bottom() - 1),
+                    std::vector<std::string>(columns_, " "));
     } else if (row_ < static_cast<int>(cells_.size())) {
       ++row_;
-    } else {
-      cells_.erase(cells_.begin());
-      cells_.emplace_back(columns_, " ");
     }
+  }
+  int Bottom() const {
+    return bottom_ > 0 ? bottom_ : static_cast<int>(cells_.size());
   }
 
   void Put(const std::string& glyph) {
@@ -113,6 +132,8 @@ class TerminalGrid {
   std::vector<std::vector<std::string>> cells_;
   int row_ = 1;
   int column_ = 1;
+  int top_ = 1;
+  int bottom_ = 0;  // 0: the last row
 };
 
 }  // namespace kestrix
