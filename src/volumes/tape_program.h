@@ -24,10 +24,11 @@ class TapeProgramWatcher {
 
 // Creates or empties the listing file, then runs
 //   Tape Search *.* /p /s /v=<volume>
-// found on PATH, with its standard output in that file and its standard
-// error shown to `watcher`, and waits for it to finish. No shell is
-// involved, so nothing in the arguments is expanded or run. It gets the
-// signal handling and the signal mask the user started this program with.
+// found on PATH (on Windows, beside kestrix.exe first), with its standard
+// output in that file and its standard error shown to `watcher`, and waits
+// for it to finish. No shell is involved, so nothing in the arguments is
+// expanded or run. It gets the signal handling and the signal mask the user
+// started this program with.
 // While this program has a controlling terminal the tape program runs in
 // its job, so that it can ask the user and Ctrl-C and Ctrl-Z reach it, and
 // when it stops the run stops with it; without one it runs in a process

@@ -267,6 +267,9 @@ unsigned RunTapeProgram(std::string_view volume_text, std::string_view listing,
     if (failure != 0) {
       // No listing was ever written: none is left behind.
       unlink(path.c_str());
+      if (failure == ENOENT) {
+        RaiseSaying(kIllegalFunctionCall, "Tape", "not found on PATH");
+      }
       Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall, failure,
             "Tape");
     }
