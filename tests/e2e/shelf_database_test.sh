@@ -192,16 +192,26 @@ for file in W.HED W.FIL WS.FIL WM.FIL WMS.FIL; do
       ".import --csv --skip 1 $file $view" >/dev/null 2>import.err
     status=$?
     [ "$status" -ne 0 ] || fail "$file into $view: sqlite3 ended with status 0"
-    refused=$(grep -c "INSERT failed: not a record of $view (" import.err)
-    [ "$refused" = "$records" ] ||
-      fail "$file into $view: $refused of its $records records refused:
-$(head -n 4 import.err)"
+    # Where the fields the view sees tell the layout, the message names
+    # the view the file belongs in; where they cannot (the first seven or
+    # eight fields of a .HED and of a /M file look alike), it lists them.
+    case $file:$view in
+      W.HED:file_records | W.HED:split_file_records | WM*.FIL:file_records | WM*.FIL:split_file_records)
+        message="not a record of $view (a .FIL of kestrix /C$([ $view = split_file_records ] && echo " /S")): a .HED goes into volume_records, a .FIL into file_records, split_file_records (/S), merged_file_records (/M) or merged_split_file_records (/M /S)" ;;
+      *) message=", not of $view: import it into $(owner "$file")" ;;
+    esac
+    refused=$(grep -c "INSERT failed: " import.err)
+    right=$(grep -cF -- "$message" import.err)
+    [ "$refused" = "$records" ] && [ "$right" = "$records" ] ||
+      fail "$file into $view: $right of its $records records refused with
+  $message
+$(grep "INSERT failed" import.err | head -n 2)"
     expect "the shelf after $file into $view" "$(shelf)" "$shelf_before"
   done
 done
-expect "the message of file_records" \
+expect "the message of a /S file in file_records" \
   "$(sqlite3 shelf.db ".read $schema" ".import --csv --skip 1 WS.FIL file_records" 2>&1 | sed -n 2p)" \
-  "WS.FIL:2: INSERT failed: not a record of file_records (a .FIL of kestrix /C): import a .HED into volume_records, and a .FIL into file_records, split_file_records (/S), merged_file_records (/M) or merged_split_file_records (/M /S)"
+  "WS.FIL:2: INSERT failed: a .FIL of kestrix /C /S, not of file_records: import it into split_file_records"
 
 # The /M file into volume_records: the volumes of its .HED, nothing else.
 sqlite3 shelf.db ".read $schema" ".import --csv --skip 1 WM.FIL volume_records" ||
