@@ -4,7 +4,8 @@
 # sample tape and the database schema, all in one folder, every text file
 # with the line ends Windows's editors expect.
 
-# The manual pages as text, formatted on the build machine, with the line
+# The manual pages as text, formatted on the build machine for Windows (the
+# register windows picks the pages' text for this system), with the line
 # ends Windows's editors expect.
 set(text_pages)
 foreach(page kestrix Tape)
@@ -12,7 +13,7 @@ foreach(page kestrix Tape)
   add_custom_command(
     OUTPUT ${text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/pages
-    COMMAND sh -c "GROFF_NO_SGR=1 groff -t -man -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' >\"$2\""
+    COMMAND sh -c "GROFF_NO_SGR=1 groff -t -man -rwindows=1 -Tascii -P-cbou \"$1\" | sed 's/$/\\r/' >\"$2\""
             sh ${PROJECT_SOURCE_DIR}/man/${page}.1 ${text}
     DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1
     VERBATIM)

@@ -52,6 +52,19 @@ for text in README.txt LICENSE.txt kestrix.txt Tape.txt SAMPLE.TAP catalogue.sql
   [ "$(tail -c 2 "$work/$folder/$text" | od -An -tx1 | tr -d ' \n')" = 0d0a ] ||
     fail "$text does not end with CR LF"
 done
+# The manual pages say what holds on Windows, nothing of Linux's own.
+for page in kestrix.txt Tape.txt; do
+  linux_words=$(grep -n -E 'SIG[A-Z]+|128 ?\+|terminfo|Ctrl-Z|(^|[^a-z])fg([^a-z]|$)|LC_ALL|/usr/share|export |\$HOME|\$PWD|~/' \
+    "$work/$folder/$page")
+  [ -z "$linux_words" ] || fail "$page speaks of Linux: $linux_words"
+done
+for words in "kestrix: Tape: not found beside kestrix.exe or on PATH (error 5 at line 150)" \
+  "0xC000013A" "C:\\catalogues> set TAPE=C:\\tapes\\march.tap" "out\\MINE.FIL"; do
+  tr -d '\r' <"$work/$folder/kestrix.txt" | grep -qF "$words" ||
+    fail "kestrix.txt does not say: $words"
+done
+tr -d '\r' <"$work/$folder/Tape.txt" | grep -qF 'C:\work> set TAPE=C:\work\listings' ||
+  fail "Tape.txt does not say: set TAPE=C:\work\listings"
 grep -q "^Kestrix $version for Windows" "$work/$folder/README.txt" ||
   fail "README.txt is not the Windows one: $(head -n 1 "$work/$folder/README.txt")"
 grep -q "build/bin\|scripts/" "$work/$folder/README.txt" &&

@@ -21,7 +21,7 @@ constexpr std::string_view kHelp =
     "dates,\n"
     "        24-hour times, text fields in double quotes (/D has no effect)\n"
     "\n"
-    "  --help     show this text (also -h, -?, /?)\n"
+    "  --help     show this text (also -h, -H, -?, /?)\n"
     "  --version  show the version\n";
 
 std::string_view VersionText() {

@@ -52,4 +52,10 @@ void RaiseSaying(int number, std::string_view words) {
   throw error;
 }
 
+void RaiseSaying(int number, std::string_view file, std::string_view words) {
+  RunError error(number, current_group, 0, std::string(file));
+  error.words = std::string(words);
+  throw error;
+}
+
 }  // namespace kestrix

@@ -88,6 +88,10 @@ class GroupScope {
 [[noreturn]] void Raise(int number, int system_error, std::string_view file);
 // The same for a failure that no system call names, told in `words`.
 [[noreturn]] void RaiseSaying(int number, std::string_view words);
+// The same naming the file or program it is about (the tape program that
+// is nowhere to be found).
+[[noreturn]] void RaiseSaying(int number, std::string_view file,
+                              std::string_view words);
 
 }  // namespace kestrix
 

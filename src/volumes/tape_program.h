@@ -33,12 +33,13 @@ class TapeProgramWatcher {
 
 // Runs
 //   Tape Search *.* /p /s /v=<volume>
-// found on PATH, with its standard output on the file `listing` holds
-// open and its standard error shown to `watcher`, and waits for it to
-// finish. No shell is involved, so nothing in the arguments is expanded or
-// run. It gets the signal handling and the signal mask the user started
-// this program with. On POSIX what it writes for the user is read from the
-// locale's encoding into code page 437 before `watcher` sees it.
+// found on PATH (on Windows, beside kestrix.exe first), with its standard
+// output on the file `listing` holds open and its standard error shown to
+// `watcher`, and waits for it to finish. No shell is involved, so nothing
+// in the arguments is expanded or run. It gets the signal handling and the
+// signal mask the user started this program with. On POSIX what it writes
+// for the user is read from the locale's encoding into code page 437
+// before `watcher` sees it.
 //
 // When the watcher gives it a terminal of its own (TakeTerminal), it runs
 // in a session of its own with that terminal for its controlling terminal

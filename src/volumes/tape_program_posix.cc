@@ -359,6 +359,9 @@ unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
     if (failure != 0) {
       // No listing was ever written: none is left behind.
       listing.Discard();
+      if (failure == ENOENT) {
+        RaiseSaying(kIllegalFunctionCall, "Tape", "not found on PATH");
+      }
       Raise(failure == ENOMEM ? kOutOfMemory : kIllegalFunctionCall, failure,
             "Tape");
     }

@@ -1,6 +1,6 @@
-// The tape program on Windows: Tape.com or Tape.exe found on PATH, started
-// with CreateProcessW in a process group of its own, handed only the
-// handles it needs.
+// The tape program on Windows: Tape.com or Tape.exe found beside this
+// program or on PATH, started with CreateProcessW in a process group of its
+// own, handed only the handles it needs.
 #include <windows.h>
 
 #include <string>
@@ -24,10 +24,45 @@ bool IsFile(const std::wstring& path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// Tape.com before Tape.exe in each directory of PATH, in order; never a
-// batch file, which would bring a command interpreter back, and never the
-// current directory unless PATH names it.
+// The folder this program was started from, with its trailing separator;
+// empty when the system cannot say.
+std::wstring ProgramFolder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(name.size());
+    DWORD got = GetModuleFileNameW(nullptr, name.data(), size);
+    if (got == 0) return {};
+    if (got < size) {
+      name.resize(got);
+      break;
+    }
+    name.resize(name.size() * 2);
+  }
+  std::size_t separator = name.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return {};
+  return name.substr(0, separator + 1);
+}
+
+// Tape.com, then Tape.exe, in `directory` (with its trailing separator).
+std::wstring TapeProgramIn(const std::wstring& directory) {
+  for (const wchar_t* name : {L"Tape.com", L"Tape.exe"}) {
+    std::wstring candidate = directory + name;
+    if (IsFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+// The tape program beside kestrix.exe, as Windows finds a program's own
+// companions, so that the unpacked folder works from anywhere without
+// being on PATH; then in each directory of PATH, in order. Tape.com before
+// Tape.exe in each; never a batch file, which would bring a command
+// interpreter back, and never the current directory unless PATH names it.
 std::wstring FindTapeProgram() {
+  std::wstring beside = ProgramFolder();
+  if (!beside.empty()) {
+    std::wstring program = TapeProgramIn(beside);
+    if (!program.empty()) return program;
+  }
   DWORD size = GetEnvironmentVariableW(L"PATH", nullptr, 0);
   if (size == 0) return {};
   std::wstring path(size, L'\0');
@@ -46,10 +81,8 @@ std::wstring FindTapeProgram() {
     if (directory.back() != L'\\' && directory.back() != L'/') {
       directory += L'\\';
     }
-    for (const wchar_t* name : {L"Tape.com", L"Tape.exe"}) {
-      std::wstring candidate = directory + name;
-      if (IsFile(candidate)) return candidate;
-    }
+    std::wstring program = TapeProgramIn(directory);
+    if (!program.empty()) return program;
   }
   return {};
 }
@@ -172,7 +205,11 @@ unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
     FailToStart(listing, GetLastError());
   }
   std::wstring program = FindTapeProgram();
-  if (program.empty()) FailToStart(listing, ERROR_FILE_NOT_FOUND);
+  if (program.empty()) {
+    listing.Discard();
+    RaiseSaying(kIllegalFunctionCall, "Tape",
+                "not found beside kestrix.exe or on PATH");
+  }
 
   // Only these are inherited, whatever else the run has open.
   std::vector<HANDLE> inherited = {setup.listing, setup.output_write};

@@ -2,8 +2,9 @@
 # A shelf of two tapes in one SQLite database, loaded as the README shows
 # with the schema kestrix ships: the /C files of a plain run, of a run with
 # /S and of one with /M land in the same two tables with typed columns; a
-# tape loaded again replaces all it held; and the README's two questions,
-# which tape holds a file and what changed between two tapes, answer.
+# tape loaded again replaces all it held; a file imported into the wrong
+# view changes nothing; and the README's two questions, which tape holds a
+# file and what changed between two tapes, answer.
 # Usage: shelf_database_test.sh <bin dir> <schema>
 set -u
 bin=$(cd "$1" && pwd)
@@ -160,6 +161,64 @@ TAPE2|1|\|COMMAND|COM|1993-03-10|06:00|47845|COMMAND.COM|Friday full||1994-04-01
 TAPE2|1|\ACCOUNTS|LEDGER|DBF|1994-01-02|09:00|2500000|LEDGER.DBF|Friday full||1994-04-01|07:45|CMS 2.0|Office, full again
 TAPE2|1|\ACCOUNTS|PLANS|DBF|1994-03-30|17:00|9001|PLANS.DBF|Friday full||1994-04-01|07:45|CMS 2.0|Office, full again
 TAPE2|1|\ACCOUNTS|README||1994-03-31|08:01|925|README|Friday full||1994-04-01|07:45|CMS 2.0|Office, full again'
+
+# A file imported into a view it was not written for: every row is
+# refused with the message of that view, sqlite3 ends with an error status,
+# and the shelf is as it was. (A .FIL written with /M begins with the eight
+# fields of its volume: imported into volume_records it gives the very rows
+# of its .HED and leaves the files alone, so it is not among these.)
+catalogue TAPE2.TAP W /C
+catalogue TAPE2.TAP WS /C /S
+catalogue TAPE2.TAP WM /C /M
+catalogue TAPE2.TAP WMS /C /M /S
+views="volume_records file_records split_file_records merged_file_records merged_split_file_records"
+owner() {
+  case $1 in
+    W.HED) echo volume_records ;;
+    W.FIL) echo file_records ;;
+    WS.FIL) echo split_file_records ;;
+    WM.FIL) echo merged_file_records ;;
+    WMS.FIL) echo merged_split_file_records ;;
+  esac
+}
+shelf() { query "SELECT * FROM volumes ORDER BY 1, 2; SELECT * FROM files ORDER BY 1, 2, 3, 4, 5"; }
+shelf_before=$(shelf)
+for file in W.HED W.FIL WS.FIL WM.FIL WMS.FIL; do
+  for view in $views; do
+    [ "$view" = "$(owner "$file")" ] && continue
+    case $file:$view in WM.FIL:volume_records | WMS.FIL:volume_records) continue ;; esac
+    records=$(($(wc -l <"$file") - 1))
+    sqlite3 shelf.db ".read $schema" \
+      ".import --csv --skip 1 $file $view" >/dev/null 2>import.err
+    status=$?
+    [ "$status" -ne 0 ] || fail "$file into $view: sqlite3 ended with status 0"
+    # Where the fields the view sees tell the layout, the message names
+    # the view the file belongs in; where they cannot (the first seven or
+    # eight fields of a .HED and of a /M file look alike), it lists them.
+    case $file:$view in
+      W.HED:file_records | W.HED:split_file_records | WM*.FIL:file_records | WM*.FIL:split_file_records)
+        message="not a record of $view (a .FIL of kestrix /C$([ $view = split_file_records ] && echo " /S")): a .HED goes into volume_records, a .FIL into file_records, split_file_records (/S), merged_file_records (/M) or merged_split_file_records (/M /S)" ;;
+      *) message=", not of $view: import it into $(owner "$file")" ;;
+    esac
+    refused=$(grep -c "INSERT failed: " import.err)
+    right=$(grep -cF -- "$message" import.err)
+    [ "$refused" = "$records" ] && [ "$right" = "$records" ] ||
+      fail "$file into $view: $right of its $records records refused with
+  $message
+$(grep "INSERT failed" import.err | head -n 2)"
+    expect "the shelf after $file into $view" "$(shelf)" "$shelf_before"
+  done
+done
+expect "the message of a /S file in file_records" \
+  "$(sqlite3 shelf.db ".read $schema" ".import --csv --skip 1 WS.FIL file_records" 2>&1 | sed -n 2p)" \
+  "WS.FIL:2: INSERT failed: a .FIL of kestrix /C /S, not of file_records: import it into split_file_records"
+
+# The /M file into volume_records: the volumes of its .HED, nothing else.
+sqlite3 shelf.db ".read $schema" ".import --csv --skip 1 WM.FIL volume_records" ||
+  fail "WM.FIL into volume_records"
+expect "volumes from a /M file" "$(query "SELECT * FROM volumes WHERE tape = 'WM'")" \
+  'WM|1|Friday full||1994-04-01|07:45|CMS 2.0|Office, full again'
+expect "the files after volumes from a /M file" "$(query "SELECT count(*) FROM files WHERE tape = 'WM'")" 0
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"

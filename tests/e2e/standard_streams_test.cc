@@ -48,7 +48,7 @@ const std::string kHelp =
     "        24-hour times, text fields in double quotes (/D has no "
     "effect)\n"
     "\n"
-    "  --help     show this text (also -h, -?, /?)\n"
+    "  --help     show this text (also -h, -H, -?, /?)\n"
     "  --version  show the version\n";
 
 // The help words: a tape is never named -H or /? by mistake.

@@ -359,16 +359,96 @@ TEST(VolumeLoopTest, MissingTapeProgramIsError5InGroup150) {
       ScreenRows(run.out),
       RunScreen({" Working on Volume 1", "Error # 5  Occurred at line  150"}));
 #ifdef _WIN32
-  EXPECT_EQ(run.err, "kestrix: Tape: " + SystemErrorText(ERROR_FILE_NOT_FOUND) +
-                         " (error 5 at line 150)\r\n");
+  EXPECT_EQ(run.err,
+            "kestrix: Tape: not found beside kestrix.exe or on PATH"
+            " (error 5 at line 150)\r\n");
 #else
   EXPECT_EQ(run.err,
-            "kestrix: Tape: No such file or directory (error 5 at line 150)\n");
+            "kestrix: Tape: not found on PATH (error 5 at line 150)\n");
 #endif
   // No listing was ever written, so none is left.
   Files left = scratch.Files();
   left.erase("empty");
   EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
+}
+
+// Where the tape program is looked for. On Windows the one beside
+// kestrix.exe comes first, as Windows finds a program's companions, so the
+// unpacked folder works without being on PATH; then PATH. Linux looks on
+// PATH alone. Neither takes one from the current directory.
+TEST(VolumeLoopTest, TapeProgramIsFoundBesideOnWindowsThenOnPath) {
+#ifdef _WIN32
+  const bool windows = true;
+  const std::string exe = ".exe";
+  const std::string not_found =
+      "kestrix: Tape: not found beside kestrix.exe or on PATH"
+      " (error 5 at line 150)\r\n";
+#else
+  const bool windows = false;
+  const std::string exe;
+  const std::string not_found =
+      "kestrix: Tape: not found on PATH (error 5 at line 150)\n";
+#endif
+  const std::vector<std::string> not_found_screen =
+      RunScreen({" Working on Volume 1", "Error # 5  Occurred at line  150"});
+  const std::vector<std::string> fake_screen =
+      RunScreen({StatusRow(1, "End of Tape...")});
+  const std::vector<std::string> standin_screen =
+      RunScreen({StatusRow(1, "Volume 1"), StatusRow(2, "End of Tape...")});
+  struct Case {
+    const char* what;
+    bool beside;           // the fake Tape beside kestrix
+    bool in_current;       // the fake Tape in the current directory
+    bool standin_on_path;  // the stand-in on PATH, else an empty folder
+    bool fake_taken;       // the fake ran (else the stand-in, or none)
+    bool found;
+  };
+  const Case cases[] = {
+      {"beside only", true, false, false, windows, windows},
+      {"beside and on PATH", true, false, true, windows, true},
+      {"in the current directory only", false, true, false, false, false},
+      {"in the current directory and on PATH", false, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", TapeImage(1, 1));
+    WriteNativeFakeTape({"stdout Error 45: Volume not found.\\r\\n"});
+    fs::create_directory("app");
+    fs::create_directory("empty");
+    fs::copy_file(BinDir() + "/kestrix" + exe, "app/kestrix" + exe);
+    if (c.beside) fs::copy_file("bin/Tape" + exe, "app/Tape" + exe);
+    if (c.in_current) fs::copy_file("bin/Tape" + exe, "Tape" + exe);
+    ChildOptions options;
+    options.environment = {"TAPE=tape.img", FakeTapeEnvironment()};
+    options.path = c.standin_on_path
+                       ? BinDir()
+                       : (fs::path(scratch.path()) / "empty").string();
+    ChildResult run =
+        RunChild({(fs::path(scratch.path()) / "app" / "kestrix").string(), "t"},
+                 options);
+    Files left = FilesLeft(scratch);
+    left.erase("app");
+    left.erase("empty");
+    left.erase("Tape" + exe);
+    if (!c.found) {
+      EXPECT_EQ(run.status, 1) << c.what;
+      EXPECT_EQ(run.err, not_found) << c.what;
+      EXPECT_EQ(ScreenRows(run.out), not_found_screen) << c.what;
+      EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}})) << c.what;
+    } else if (c.fake_taken) {
+      EXPECT_EQ(run.status, 0) << c.what;
+      EXPECT_EQ(run.err, "") << c.what;
+      EXPECT_EQ(ScreenRows(run.out), fake_screen) << c.what;
+      EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}})) << c.what;
+    } else {
+      EXPECT_EQ(run.status, 0) << c.what;
+      EXPECT_EQ(run.err, "") << c.what;
+      EXPECT_EQ(ScreenRows(run.out), standin_screen) << c.what;
+      EXPECT_EQ(left, (Files{{"T.FIL", TapeRecords(1, 1)},
+                             {"T.HED", TapeHeaders(1)}}))
+          << c.what;
+    }
+  }
 }
 
 TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {

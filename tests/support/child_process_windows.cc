@@ -44,9 +44,14 @@ HANDLE Inherited(const std::string& name, bool write) {
   return handle;
 }
 
-// The program as the child's PATH finds it.
+// The program as the child's PATH finds it. The build's kestrix.exe is
+// run as its copy alone in a folder: beside the stand-in Tape.exe it would
+// take that one before the tape program the test put on PATH.
 std::string Find(std::string program, const std::string& path) {
   if (fs::path(program).extension().empty()) program += ".exe";
+  if (program == BinDir() + "/kestrix.exe") {
+    return std::string(KESTRIX_ALONE_DIR) + "/kestrix.exe";
+  }
   if (program.find_first_of("\\/") != std::string::npos) return program;
   std::size_t start = 0;
   while (start <= path.size()) {
