@@ -382,12 +382,17 @@ TEST(TapeStandInTest, ListingIntoItselfIsNoTape) {
 }
 
 // The listings a run with /K keeps, catalogued again from a directory
-// under another tape name, give the same records.
+// under another tape name, give the same records; so do they when carried
+// over as text, each CR LF become an LF.
 TEST(TapeStandInTest, KeptListingsCatalogueAsTheTape) {
   const std::string sample =
       std::string(KESTRIX_SOURCE_DIR) + "/sample/SAMPLE.TAP";
-  const std::vector<std::string> switch_sets[] = {{}, {"/S", "/M", "/C"}};
-  for (const std::vector<std::string>& switches : switch_sets) {
+  struct Case {
+    std::vector<std::string> switches;
+    bool carried_as_text;
+  } cases[] = {{{}, false}, {{"/S", "/M", "/C"}, false}, {{}, true}};
+  for (const Case& c : cases) {
+    const std::vector<std::string>& switches = c.switches;
     ScratchDir scratch;
     std::vector<std::string> argv = {BinDir() + "/kestrix", "OLD", "/K"};
     argv.insert(argv.end(), switches.begin(), switches.end());
@@ -400,7 +405,13 @@ TEST(TapeStandInTest, KeptListingsCatalogueAsTheTape) {
       std::string stem;
       if (tape::CapturedVolumeNumber(name, stem) == 0) continue;
       kept.push_back(name);
-      fs::rename(name, "listings/" + name);
+      std::string listing = bytes;
+      for (std::size_t at;
+           c.carried_as_text && (at = listing.find("\r\n")) != listing.npos;) {
+        listing.erase(at, 1);
+      }
+      WriteFile("listings/" + name, listing);
+      fs::remove(name);
     }
     // The continuation volume's listing and the end of the tape's are gone.
     EXPECT_EQ(kept,
@@ -764,6 +775,79 @@ TEST(TapeStandInTest, BackupDatesAreThoseAListingCanHold) {
   for (const Case& c : cases) {
     EXPECT_EQ(listed[c.file].substr(0, c.listed.size()), c.listed) << c.file;
   }
+}
+
+// A long image keeps an index of where its volumes start beside it, so
+// that a whole tape is read once, not once a volume: it gives each volume
+// exactly as a Search without it does, is made again when the image
+// changes or holds what is not so, and is done without where it cannot be
+// written.
+TEST(TapeStandInTest, IndexOfALongImageListsAsTheImage) {
+  ScratchDir scratch;
+  WriteFile("t.img", TapeImage(70, 2));
+  std::vector<std::string> listings(72);
+  for (int volume = 1; volume <= 71; ++volume) {
+    ChildResult run = Search("t.img", volume);
+    ASSERT_EQ(run.status, 0) << volume << run.err;
+    listings[volume] = run.out;
+    fs::remove("t.img.index");
+  }
+  EXPECT_EQ(listings[71], "Error 45: Volume not found.\r\n");
+
+  auto whole_tape = [&](const std::string& what, bool index_at_first) {
+    for (int volume = 1; volume <= 71; ++volume) {
+      ChildResult run = Search("t.img", volume);
+      EXPECT_EQ(run.status, 0) << what << volume;
+      EXPECT_EQ(run.err, "") << what << volume;
+      EXPECT_EQ(run.out, listings[volume]) << what << volume;
+      // Kept once volume 33's start is known.
+      EXPECT_EQ(fs::exists("t.img.index"), index_at_first || volume >= 32)
+          << what << volume;
+    }
+  };
+  whole_tape("in order", false);
+  EXPECT_EQ(Left("."), (std::vector<std::string>{"t.img", "t.img.index"}));
+  // A first line, the image's size and time, then volumes 33 and 65.
+  std::vector<std::string> index, first_words;
+  std::string text = ReadFile("t.img.index");
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != text.npos;
+       at = end + 1) {
+    index.push_back(text.substr(at, end - at));
+    first_words.push_back(index.back().substr(0, index.back().find(' ')));
+  }
+  ASSERT_EQ(index.size(), 4u) << text;
+  EXPECT_EQ(index[0], "Tape image index 1");
+  EXPECT_EQ(first_words[1], std::to_string(fs::file_size("t.img")));
+  EXPECT_EQ(first_words[2], "33");
+  EXPECT_EQ(first_words[3], "65");
+  for (int volume : {70, 1, 40, 33, 64, 65, 66, 71}) {
+    EXPECT_EQ(Search("t.img", volume).out, listings[volume]) << volume;
+  }
+
+  // An index that does not hold what the image does is not believed.
+  WriteFile("t.img.index", index[0] + "\n" + index[1] + "\n33 7 1\n65 " +
+                               std::to_string(fs::file_size("t.img") - 1) +
+                               " 9\n");
+  whole_tape("after a wrong index", true);
+  EXPECT_EQ(ReadFile("t.img.index"), text);
+
+  // Nor one of the image as it was before a backup grew it.
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  ASSERT_EQ(Backup("t.img", "tree").status, 0);
+  EXPECT_EQ(FilesBySize(Search("t.img", 71).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
+  EXPECT_EQ(Search("t.img", 72).out, "Error 45: Volume not found.\r\n");
+  EXPECT_EQ(Search("t.img", 40).out, listings[40]);
+
+  // Where the index cannot be written, each Search reads from the start.
+  fs::remove("t.img.index");
+  fs::create_directory("t.img.index");
+  ChildResult run = Search("t.img", 66);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, listings[66]);
+  EXPECT_TRUE(fs::is_empty("t.img.index"));
 }
 
 #ifndef _WIN32
