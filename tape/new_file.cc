@@ -148,7 +148,12 @@ void NewFile::TakePermissionsOf(const fs::path& file) {
 bool NewFile::Place(std::string& why, bool durable) {
   bool written = std::fflush(out_) == 0 && !std::ferror(out_);
   int error = errno;
-#ifndef _WIN32
+#ifdef _WIN32
+  if (written && durable && _commit(_fileno(out_)) != 0) {
+    written = false;
+    error = errno;
+  }
+#else
   if (written && durable && fsync(fileno(out_)) != 0) {
     written = false;
     error = errno;

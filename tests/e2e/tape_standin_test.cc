@@ -850,6 +850,23 @@ TEST(TapeStandInTest, IndexOfALongImageListsAsTheImage) {
   EXPECT_TRUE(fs::is_empty("t.img.index"));
 }
 
+// A link that leads nowhere is backed up as a file as long as the name it
+// holds, on every system.
+TEST(TapeStandInTest, DanglingLinkIsAFileOfItsOwnSize) {
+  ScratchDir scratch;
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  std::error_code failure;
+  fs::create_symlink("nowhere", "tree/dangling", failure);
+  if (failure) GTEST_SKIP() << "no symbolic links here: " << failure.message();
+  ChildResult backup = Backup("t.img", "tree");
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(backup.err, "");
+  EXPECT_EQ(FilesBySize(Search("t.img", 1).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"},
+                                                  {7, "\\ DANGLING"}}));
+}
+
 #ifndef _WIN32
 // (Links and permissions are POSIX's to stage.)
 
