@@ -61,10 +61,12 @@ one per volume into delimited catalogue files.")
 set(CPACK_DEBIAN_STANDIN_PACKAGE_NAME kestrix-tape-standin)
 set(CPACK_DEBIAN_STANDIN_PACKAGE_ENHANCES kestrix)
 set(CPACK_DEBIAN_STANDIN_DESCRIPTION
-  "stand-in Tape program for trying out kestrix
+  "stand-in Tape program reading tape images and captured listings
 A Tape program that reads the tape in the drive from a tape image, a plain
-text file, and lists its volumes the way the backup software does, so that
-kestrix can be tried out and tested without a tape drive. It can also make a
-tape image from directories of files.")
+text file, or from a directory of the listings a real drive once wrote, and
+lists its volumes the way the backup software does, so that kestrix can be
+tried out and tested without a tape drive, and tapes that can no longer be
+read can still be catalogued from their listings. It can also make a tape
+image from directories of files.")
 
 include(CPack)

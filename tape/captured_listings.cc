@@ -4,7 +4,10 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+
+#include <cwchar>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,20 +16,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
-
-#include "runtime/text.h"
+#include <utility>
 
 namespace tape {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The entry's name as UTF-8 bytes, as a user would see it written.
-std::string NameOf(const fs::path& path) {
-  std::u8string name = path.filename().u8string();
-  return std::string(name.begin(), name.end());
-}
 
 // Whether the listing is the very file the listing goes to: a run of the
 // catalogue program named as the listings, in their own directory, has
@@ -100,62 +97,189 @@ std::FILE* OpenListing(const fs::path& listing, std::string& why) {
 #endif
 }
 
-}  // namespace
-
-int CapturedVolumeNumber(const std::string& name, std::string& stem) {
+// The volume number of a listing's name and its stem, without a copy of
+// either: a directory is read for every volume, so this is done as often
+// as the tape has volumes times the names the directory holds.
+int VolumeNumberOf(std::string_view name, std::string_view& stem) {
   std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return 0;
-  std::string digits = name.substr(dot + 1);
+  if (dot == std::string_view::npos) return 0;
+  std::string_view digits = name.substr(dot + 1);
   // Volume numbers are those a 16-bit volume counter reaches.
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0' ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return 0;
+  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
   }
-  int number = std::stoi(digits);
   if (number > 32767) return 0;
   stem = name.substr(0, dot);
   return number;
 }
 
+// Whether two stems are one, letters a to z taken as A to Z.
+bool SameStem(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Calls `take` with each name in the directory that could be a listing's
+// (one ending in a dot and digits), as UTF-8; false with the reason in
+// `why` when the directory cannot be read. Only the names are read: no
+// listing is opened or looked at.
+template <typename Take>
+bool EachListingName(const std::string& directory, Take take,
+                     std::string& why) {
+#ifdef _WIN32
+  fs::path pattern =
+      fs::path(std::u8string(directory.begin(), directory.end()));
+  pattern /= L"*";
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr,
+                                   FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND) return true;
+    why = std::system_category().message(static_cast<int>(code));
+    return false;
+  }
+  std::string name;
+  bool going = true;
+  do {
+    const wchar_t* wide = found.cFileName;
+    const wchar_t* dot = std::wcsrchr(wide, L'.');
+    if (dot == nullptr || dot[1] < L'1' || dot[1] > L'9') continue;
+    int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) continue;
+    name.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, name.data(), size, nullptr,
+                        nullptr);
+    name.resize(static_cast<std::size_t>(size - 1));
+    going = take(std::string_view(name));
+  } while (going && FindNextFileW(search, &found));
+  DWORD code = going ? GetLastError() : ERROR_NO_MORE_FILES;
+  FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) {
+    why = std::system_category().message(static_cast<int>(code));
+    return false;
+  }
+  return true;
+#else
+  DIR* entries = opendir(directory.c_str());
+  if (entries == nullptr) {
+    why = std::strerror(errno);
+    return false;
+  }
+  errno = 0;
+  for (struct dirent* entry; (entry = readdir(entries)) != nullptr; errno = 0) {
+    if (!take(std::string_view(entry->d_name))) break;
+  }
+  int error = errno;
+  closedir(entries);
+  if (error != 0) {
+    why = std::strerror(error);
+    return false;
+  }
+  return true;
+#endif
+}
+
+// The file of a listing in the directory, as the user names it: with the
+// system's separator.
+std::string Shown(const std::string& directory, std::string_view name) {
+  std::string shown = directory;
+#ifdef _WIN32
+  if (!shown.ends_with('\\') && !shown.ends_with('/')) shown += '\\';
+#else
+  if (!shown.ends_with('/')) shown += '/';
+#endif
+  shown += name;
+  return shown;
+}
+
+// Two names in their order, "A and B".
+std::string Both(std::string a, std::string b) {
+  if (b < a) std::swap(a, b);
+  return a + " and " + b;
+}
+
+// Whether the listing holds no carriage return: it was carried over as
+// text, its CR LF line ends turned into LF alone.
+bool CarriedAsText(std::FILE* in) {
+  char buffer[1 << 14];
+  bool any_return = false;
+  for (std::size_t got;
+       !any_return && (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    any_return = std::memchr(buffer, '\r', got) != nullptr;
+  }
+  return !any_return;
+}
+
+}  // namespace
+
+int CapturedVolumeNumber(const std::string& name, std::string& stem) {
+  std::string_view its_stem;
+  int number = VolumeNumberOf(name, its_stem);
+  if (number != 0) stem = its_stem;
+  return number;
+}
+
 ListResult ListCapturedVolume(const std::string& directory, int volume,
                               std::FILE* out, std::string& error) {
-  std::error_code failure;
   bool any_listing = false;
-  std::string stem;  // in upper case: names differing in case are one stem
-  std::string first_name;  // a listing of that stem, for the message
-  fs::path listing;
-  int last = 0;
+  std::string stem;        // of the first listing found
+  std::string first_name;  // that listing's, for the message
+  std::string other_stem_name;
   std::string names_of_volume;
-  for (fs::directory_iterator it(directory, failure), end;
-       !failure && it != end; it.increment(failure)) {
-    std::string name = NameOf(it->path());
-    std::string its_stem;
-    int number = CapturedVolumeNumber(name, its_stem);
-    if (number == 0) continue;
-    its_stem = kestrix::Upper(its_stem);
-    if (any_listing && its_stem != stem) {
-      error = "no tape in the drive: " + directory +
-              " holds the listings of two tapes, " + first_name + " and " +
-              name;
-      return ListResult::kNoTape;
-    }
-    if (!any_listing) first_name = name;
-    any_listing = true;
-    stem = its_stem;
-    if (number > last) last = number;
-    if (number == volume) {
-      if (!listing.empty()) {
-        error = "no tape in the drive: " + directory +
-                " holds two listings of volume " + std::to_string(volume) +
-                ", " + names_of_volume + " and " + name;
-        return ListResult::kNoTape;
-      }
-      listing = it->path();
-      names_of_volume = name;
-    }
+  std::string second_of_volume;
+  int last = 0;
+  std::string why;
+  bool read = EachListingName(
+      directory,
+      [&](std::string_view name) {
+        std::string_view its_stem;
+        int number = VolumeNumberOf(name, its_stem);
+        if (number == 0) return true;
+        if (!any_listing) {
+          any_listing = true;
+          stem = its_stem;
+          first_name = name;
+        } else if (!SameStem(its_stem, stem)) {
+          other_stem_name = name;
+          return false;
+        }
+        if (number > last) last = number;
+        if (number == volume) {
+          if (!names_of_volume.empty()) {
+            second_of_volume = name;
+            return false;
+          }
+          names_of_volume = name;
+        }
+        return true;
+      },
+      why);
+  if (!read) {
+    error = "cannot read the tape " + directory + ": " + why;
+    return ListResult::kNoTape;
   }
-  if (failure) {
-    error = "cannot read the tape " + directory + ": " + failure.message();
+  if (!other_stem_name.empty()) {
+    error = "no tape in the drive: " + directory +
+            " holds the listings of two tapes, " +
+            Both(first_name, other_stem_name);
+    return ListResult::kNoTape;
+  }
+  if (!second_of_volume.empty()) {
+    error = "no tape in the drive: " + directory +
+            " holds two listings of volume " + std::to_string(volume) + ", " +
+            Both(names_of_volume, second_of_volume);
     return ListResult::kNoTape;
   }
   if (!any_listing) {
@@ -163,29 +287,50 @@ ListResult ListCapturedVolume(const std::string& directory, int volume,
             " holds no listing (a file named as T.1, T.2, ...)";
     return ListResult::kNoTape;
   }
-  if (listing.empty()) {
+  if (names_of_volume.empty()) {
     std::fputs(volume < last ? "Error 61: Volume is a continuation\r\n"
                              : "Error 45: Volume not found.\r\n",
                out);
     return ListResult::kListed;
   }
+  fs::path listing =
+      fs::path(std::u8string(directory.begin(), directory.end())) /
+      fs::path(std::u8string(names_of_volume.begin(), names_of_volume.end()));
+  std::string shown = Shown(directory, names_of_volume);
   if (IsTheOutput(listing, out)) {
-    error = "the listing " + directory + "/" + names_of_volume +
-            " is being written over by this listing: catalogue the listings "
-            "from another directory or under another name";
+    error = "the listing " + shown +
+            " is the file this listing is written into, emptied before it "
+            "could be read: list it into a new file (kestrix catalogues "
+            "listings in their own directory under any name)";
     return ListResult::kNoTape;
   }
-  std::string shown = directory + "/" + names_of_volume;
-  std::string why;
   std::FILE* in = OpenListing(listing, why);
   if (in == nullptr) {
     error = "cannot read the listing " + shown + ": " + why;
     return ListResult::kNoTape;
   }
+  // A listing carried over as text lost its carriage returns: each line
+  // feed is one of its line ends again.
+  bool as_text = CarriedAsText(in);
+  if (!std::ferror(in)) std::rewind(in);
   char buffer[1 << 14];
   bool any = false;
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-    std::fwrite(buffer, 1, got, out);
+  for (std::size_t got; !std::ferror(in) &&
+                        (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
+    if (!as_text) {
+      std::fwrite(buffer, 1, got, out);
+    } else {
+      const char* at = buffer;
+      const char* end = buffer + got;
+      for (const char* feed;
+           (feed = static_cast<const char*>(std::memchr(
+                at, '\n', static_cast<std::size_t>(end - at)))) != nullptr;
+           at = feed + 1) {
+        std::fwrite(at, 1, static_cast<std::size_t>(feed - at), out);
+        std::fputs("\r\n", out);
+      }
+      std::fwrite(at, 1, static_cast<std::size_t>(end - at), out);
+    }
     any = true;
   }
   ListResult result = ListResult::kListed;

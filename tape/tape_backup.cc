@@ -23,6 +23,8 @@
 #include <set>
 #include <system_error>
 
+#include "new_file.h"
+
 namespace tape {
 namespace {
 
@@ -92,13 +94,21 @@ struct Stamp {
   std::string date, time, am_pm;
 };
 
+// The listing's dates have two digits for the year, read as 1980 to 2079,
+// as DOS can hold no earlier date: a time outside those years is written
+// as the nearest one inside them, never as a date of another century.
 Stamp StampOf(std::time_t when) {
   std::tm local{};
 #ifdef _WIN32
-  localtime_s(&local, &when);
+  bool known = localtime_s(&local, &when) == 0;
 #else
-  localtime_r(&when, &local);
+  bool known = localtime_r(&when, &local) != nullptr;
 #endif
+  if (!known || local.tm_year < 80) {
+    if (!known && when > 0) return {"12-31-79", "11:59", "PM"};
+    return {"01-01-80", "12:00", "AM"};
+  }
+  if (local.tm_year > 179) return {"12-31-79", "11:59", "PM"};
   char date[16], time[8];
   std::strftime(date, sizeof date, "%m-%d-%y", &local);
   std::strftime(time, sizeof time, "%I:%M", &local);
@@ -121,18 +131,31 @@ Stamp StampOf(const fs::path& path) {
 // lead nowhere.
 void LinkSizeAndStamp(const fs::path& path, std::uintmax_t& size,
                       Stamp& stamp) {
-#ifdef _WIN32
-  // A Windows link's own entry holds no data.
   size = 0;
   stamp = StampOf(std::time(nullptr));
-  (void)path;
+#ifdef _WIN32
+  // The name the link holds, in bytes as Linux counts them, and the time
+  // of the link's own entry, which FindFirstFile gives without following.
+  std::error_code failure;
+  fs::path held = fs::read_symlink(path, failure);
+  if (!failure) {
+    std::u8string text = held.u8string();
+    size = text.size();
+  }
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    // From 100 ns steps since 1601 to seconds since 1970.
+    std::uint64_t steps =
+        (static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime)
+         << 32) |
+        found.ftLastWriteTime.dwLowDateTime;
+    stamp = StampOf(static_cast<std::time_t>(steps / 10000000) - 11644473600LL);
+  }
 #else
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) {
-    size = 0;
-    stamp = StampOf(std::time(nullptr));
-    return;
-  }
+  if (lstat(path.c_str(), &info) != 0) return;
   size = static_cast<std::uintmax_t>(info.st_size);
   stamp = StampOf(info.st_mtime);
 #endif
@@ -251,14 +274,10 @@ class ImageLock {
 };
 
 #ifndef _WIN32
-// The new image, while there is one, as the signal handler sees it.
-char g_new_image[4096];
-volatile sig_atomic_t g_new_image_made = 0;
-
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void RemoveNewImageAndEnd(int signal_number) {
-  if (g_new_image_made) unlink(g_new_image);
+  NewFile::RemoveOnSignal();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -284,7 +303,6 @@ class NewImageOnSignal {
     }
   }
   ~NewImageOnSignal() {
-    g_new_image_made = 0;
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
       if (installed_[i]) sigaction(kEndingSignals[i], &old_[i], nullptr);
     }
@@ -292,39 +310,13 @@ class NewImageOnSignal {
   NewImageOnSignal(const NewImageOnSignal&) = delete;
   NewImageOnSignal& operator=(const NewImageOnSignal&) = delete;
 
-  // Makes the new image with `open`, the handler told of it before any
-  // signal can come between; the descriptor, or -1 with errno set.
-  static int Make(const fs::path& new_image) {
-    const std::string& name = new_image.native();
-    if (name.size() >= sizeof g_new_image) {
-      errno = ENAMETOOLONG;
-      return -1;
-    }
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal_number : kEndingSignals) {
-      sigaddset(&ending, signal_number);
-    }
-    sigprocmask(SIG_BLOCK, &ending, &before);
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    int made_errno = errno;
-    if (fd >= 0) {
-      std::memcpy(g_new_image, name.c_str(), name.size() + 1);
-      g_new_image_made = 1;
-    }
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-    errno = made_errno;
-    return fd;
-  }
-
-  // The new image is in place or gone: nothing is left to remove.
-  static void Gone() { g_new_image_made = 0; }
-
  private:
   struct sigaction old_[std::size(kEndingSignals)];
   bool installed_[std::size(kEndingSignals)] = {};
 };
 #endif
+
+constexpr char kNewImageEnding[] = ".new-";
 
 // A new image written beside the old one: its bytes, then the new volume;
 // renamed into place only when all of it is written, so that a backup that
@@ -332,43 +324,25 @@ class NewImageOnSignal {
 class ImageUpdate {
  public:
   explicit ImageUpdate(const std::string& image)
-      : image_(image), target_(ResolvedImage(image)) {
-    new_image_ =
-        Beside(target_, (".new-" + std::to_string(ProcessId())).c_str());
-  }
-  ~ImageUpdate() {
-    if (out_ != nullptr) std::fclose(out_);
-    if (!renamed_ && out_ != nullptr) {
-      std::error_code failure;
-      fs::remove(new_image_, failure);
-    }
-#ifndef _WIN32
-    NewImageOnSignal::Gone();
-#endif
-  }
-  ImageUpdate(const ImageUpdate&) = delete;
-  ImageUpdate& operator=(const ImageUpdate&) = delete;
+      : image_(image),
+        target_(ResolvedImage(image)),
+        new_image_(target_, kNewImageEnding) {}
 
-  std::FILE* file() const { return out_; }
+  std::FILE* file() const { return new_image_.file(); }
 
   // Makes the new image with the old one's bytes (none when there is no
   // image yet), ready for the volume.
   bool Start(std::string& error) {
     if (!lock_.Take(Beside(target_, ".lock"), error)) return false;
-#ifdef _WIN32
-    int fd =
-        _wopen(new_image_.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-               _S_IREAD | _S_IWRITE);
-    if (fd >= 0) out_ = _fdopen(fd, "wb");
-#else
-    int fd = NewImageOnSignal::Make(new_image_);
-    if (fd >= 0) out_ = fdopen(fd, "wb");
-#endif
-    if (out_ == nullptr) {
-      error = CannotMake(new_image_, std::strerror(errno));
-      if (fd >= 0) close(fd);
+    // Holding the lock, no other backup is making a new image: any there
+    // is a dead backup's, and would only pile up.
+    NewFile::RemoveLeftovers(target_, kNewImageEnding);
+    std::string why;
+    if (!new_image_.Make(why)) {
+      error = CannotMake(new_image_.name(), why);
       return false;
     }
+    std::FILE* out = new_image_.file();
 #ifdef _WIN32
     std::FILE* in = _wfopen(target_.c_str(), L"rb");
 #else
@@ -384,7 +358,7 @@ class ImageUpdate {
       char last = '\n';
       for (std::size_t got;
            (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) {
-        std::fwrite(buffer, 1, got, out_);
+        std::fwrite(buffer, 1, got, out);
         last = buffer[got - 1];
       }
       bool read = !std::ferror(in);
@@ -394,52 +368,30 @@ class ImageUpdate {
         return false;
       }
       // The new volume starts on a line of its own.
-      if (last != '\n') std::fputc('\n', out_);
-      std::error_code failure;
-      fs::permissions(new_image_, fs::status(target_, failure).permissions(),
-                      failure);
+      if (last != '\n') std::fputc('\n', out);
+      new_image_.TakePermissionsOf(target_);
     }
     return true;
   }
 
   // Writes the new image out and puts it in the old one's place.
   bool Finish(std::string& error) {
-    bool written = std::fflush(out_) == 0;
-#ifndef _WIN32
-    written = written && fsync(fileno(out_)) == 0;
-#endif
-    written = std::fclose(out_) == 0 && written;
-    out_ = nullptr;
-    std::error_code failure;
-    if (written) fs::rename(new_image_, target_, failure);
-    if (!written || failure) {
-      error = "cannot write the tape image " + image_ +
-              (failure ? ": " + failure.message() : "");
-      fs::remove(new_image_, failure);
+    std::string why;
+    if (!new_image_.Place(why, true)) {
+      error = "cannot write the tape image " + image_ + ": " + why;
       return false;
     }
-    renamed_ = true;
     return true;
   }
 
  private:
-  static long ProcessId() {
-#ifdef _WIN32
-    return _getpid();
-#else
-    return static_cast<long>(getpid());
-#endif
-  }
-
   ImageLock lock_;  // held until the new image is in place
 #ifndef _WIN32
   NewImageOnSignal on_signal_;
 #endif
   std::string image_;
   fs::path target_;
-  fs::path new_image_;
-  std::FILE* out_ = nullptr;
-  bool renamed_ = false;
+  NewFile new_image_;
 };
 
 bool BackUpDirectory(const fs::path& path, const std::string& tape_path,

@@ -1,5 +1,7 @@
 #include "tape_listing.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #ifndef _WIN32
 #include <unistd.h>
@@ -13,9 +15,11 @@
 #include <filesystem>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "captured_listings.h"
 #include "cp437_text.h"
+#include "image_index.h"
 
 namespace tape {
 namespace {
@@ -99,6 +103,10 @@ class Lister {
   bool Take(std::string_view line, std::string& why);
   // Whether the image has been read past the volume asked for.
   bool Past() const { return volume_ > request_.volume; }
+  // The volumes begun so far.
+  int volume() const { return volume_; }
+  // Reading goes on from the start of the volume after `volumes`.
+  void StartAfter(int volumes) { volume_ = volumes; }
   void End();
 
  private:
@@ -349,27 +357,143 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
          MatchPart(pattern_extension, extension);
 }
 
-#ifdef _WIN32
-// The C library on Windows has no getline: the same, a line at a time with
-// its line end, -1 at the end of the file.
-ssize_t getline(char** text, std::size_t* capacity, std::FILE* in) {
-  std::size_t length = 0;
-  for (int c; (c = std::getc(in)) != EOF;) {
-    if (length + 2 > *capacity) {
-      std::size_t grown = *capacity < 128 ? 128 : *capacity * 2;
-      char* bigger = static_cast<char*>(std::realloc(*text, grown));
-      if (bigger == nullptr) return -1;
-      *text = bigger;
-      *capacity = grown;
+namespace {
+
+// No listing line is nearly this long: a longer line of an image means a
+// file that is no tape image (a disk image, a device that never ends).
+constexpr std::size_t kLongestLine = 1 << 16;
+
+// The lines of an image, each without its line feed, read through a buffer
+// of a bounded size whatever the file holds.
+class ImageLines {
+ public:
+  enum Got { kLine, kEnd, kTooLong, kError };
+
+  explicit ImageLines(std::FILE* in) : in_(in), buffer_(2 * kLongestLine + 2) {}
+
+  // The next line in `line`, valid until the next call.
+  Got Next(std::string_view& line) {
+    for (;;) {
+      const char* begin = buffer_.data() + start_;
+      std::size_t left = end_ - start_;
+      const void* feed = std::memchr(begin, '\n', left);
+      if (feed != nullptr) {
+        std::size_t length =
+            static_cast<std::size_t>(static_cast<const char*>(feed) - begin);
+        if (length > kLongestLine) return kTooLong;
+        line = std::string_view(begin, length);
+        start_ += length + 1;
+        offset_ += length + 1;
+        return kLine;
+      }
+      if (left > kLongestLine) return kTooLong;
+      if (at_end_) {
+        if (left == 0) return kEnd;
+        line = std::string_view(begin, left);
+        start_ = end_;
+        offset_ += left;
+        return kLine;
+      }
+      std::memmove(buffer_.data(), begin, left);
+      start_ = 0;
+      end_ = left;
+      std::size_t got =
+          std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, in_);
+      end_ += got;
+      if (got == 0) {
+        if (std::ferror(in_)) return kError;
+        at_end_ = true;
+      }
     }
-    (*text)[length++] = static_cast<char>(c);
-    if (c == '\n') break;
   }
-  if (length == 0) return -1;
-  (*text)[length] = '\0';
-  return static_cast<ssize_t>(length);
-}
+
+  // Where the next line starts in the file.
+  std::uint64_t offset() const { return offset_; }
+
+  // Goes on from that offset of the file.
+  bool SeekTo(std::uint64_t offset) {
+#ifdef _WIN32
+    bool sought = _fseeki64(in_, static_cast<__int64>(offset), SEEK_SET) == 0;
+#else
+    bool sought = fseeko(in_, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
+    start_ = end_ = 0;
+    at_end_ = false;
+    offset_ = offset;
+    return sought;
+  }
+
+ private:
+  std::FILE* in_;
+  std::vector<char> buffer_;
+  std::size_t start_ = 0, end_ = 0;
+  std::uint64_t offset_ = 0;
+  bool at_end_ = false;
+};
+
+// The image open for reading, with its stamp, or null with the reason in
+// `why`. Only a regular file is an image: a pipe or a device would hold the
+// run waiting for a writer, or never end. It is opened without waiting and
+// checked through the open file, so that what is read is what was checked.
+std::FILE* OpenImage(const std::string& image, ImageStamp& stamp,
+                     std::string& why) {
+#ifdef _WIN32
+  std::FILE* in = std::fopen(image.c_str(), "rb");
+  if (in == nullptr) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  struct _stat64 info;
+  if (_fstat64(_fileno(in), &info) != 0 || (info.st_mode & _S_IFREG) == 0) {
+    why = "it is not a regular file";
+    std::fclose(in);
+    return nullptr;
+  }
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified_seconds = info.st_mtime;
+  return in;
+#else
+  int fd = open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = "it is not a regular file";
+    close(fd);
+    return nullptr;
+  }
+  stamp.size = static_cast<std::uint64_t>(info.st_size);
+  stamp.modified_seconds = info.st_mtim.tv_sec;
+  stamp.modified_nanoseconds = info.st_mtim.tv_nsec;
+  int flags = fcntl(fd, F_GETFL);
+  std::FILE* in = nullptr;
+  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
+    in = fdopen(fd, "rb");
+  }
+  if (in == nullptr) {
+    why = std::strerror(errno);
+    close(fd);
+  }
+  return in;
+#endif
+}
+
+// Whether a VOLUME line starts at the offset, right after a line end: a
+// volume start the index gives is used only when it still is one.
+bool VolumeStartsAt(std::FILE* in, std::uint64_t offset) {
+  ImageLines lines(in);
+  std::string_view line;
+  if (!lines.SeekTo(offset - 1) || lines.Next(line) != ImageLines::kLine ||
+      !line.empty() || lines.Next(line) != ImageLines::kLine) {
+    return false;
+  }
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line.substr(0, line.find(' ')) == "VOLUME";
+}
+
+}  // namespace
 
 ListResult ListVolume(const ListingRequest& request, std::FILE* out,
                       std::string& error) {
@@ -377,39 +501,65 @@ ListResult ListVolume(const ListingRequest& request, std::FILE* out,
   if (std::filesystem::is_directory(request.image, failure)) {
     return ListCapturedVolume(request.image, request.volume, out, error);
   }
-  std::FILE* in = std::fopen(request.image.c_str(), "rb");
+  ImageStamp stamp;
+  std::string why;
+  std::FILE* in = OpenImage(request.image, stamp, why);
   if (in == nullptr) {
-    error = "cannot read the tape image " + request.image + ": " +
-            std::strerror(errno);
+    error = "cannot read the tape image " + request.image + ": " + why;
     return ListResult::kNoTape;
   }
-  Lister lister(request, out);
-  char* text = nullptr;
-  std::size_t capacity = 0;
-  int number = 0;
-  ListResult result = ListResult::kListed;
   // As a drive winds only as far as the volume asked for, the image is
-  // read only up to the end of that volume.
-  for (ssize_t got; result == ListResult::kListed && !lister.Past() &&
-                    (got = getline(&text, &capacity, in)) >= 0;) {
+  // read only up to the end of that volume, and from the nearest volume
+  // before it whose start is known.
+  ImageIndex index(request.image, stamp);
+  VolumeStart start = index.Nearest(request.volume);
+  if (start.offset > 0 && !VolumeStartsAt(in, start.offset)) {
+    index.Forget(start.volume);
+    start = VolumeStart();
+  }
+  Lister lister(request, out);
+  lister.StartAfter(start.volume - 1);
+  ImageLines lines(in);
+  std::uint64_t number = start.lines_before;
+  ListResult result = ListResult::kListed;
+  if (!lines.SeekTo(start.offset)) {
+    error = "cannot read the tape image " + request.image + ": " +
+            std::strerror(errno);
+    result = ListResult::kNoTape;
+  }
+  std::string_view line;
+  while (result == ListResult::kListed && !lister.Past()) {
+    std::uint64_t line_offset = lines.offset();
+    ImageLines::Got got = lines.Next(line);
+    if (got == ImageLines::kEnd) break;
+    if (got == ImageLines::kError) {
+      error = "cannot read the tape image " + request.image + ": " +
+              std::strerror(errno);
+      result = number == 0 ? ListResult::kNoTape : ListResult::kDamaged;
+      break;
+    }
     ++number;
-    std::string_view line(text, static_cast<std::size_t>(got));
-    if (line.ends_with('\n')) line.remove_suffix(1);
+    if (got == ImageLines::kTooLong) {
+      error = "no tape in the drive: " + request.image + ":" +
+              std::to_string(number) + ": a line longer than " +
+              std::to_string(kLongestLine) + " bytes: not a tape image";
+      result = ListResult::kNoTape;
+      break;
+    }
     if (line.ends_with('\r')) line.remove_suffix(1);
-    std::string why;
+    int volume_before = lister.volume();
     if (!lister.Take(line, why)) {
       error = request.image + ":" + std::to_string(number) + ": " + why;
       result = ListResult::kDamaged;
+    } else if (lister.volume() != volume_before) {
+      index.Learn({lister.volume(), line_offset, number - 1});
     }
   }
-  if (result == ListResult::kListed && std::ferror(in)) {
-    error = "cannot read the tape image " + request.image + ": " +
-            std::strerror(errno);
-    result = number == 0 ? ListResult::kNoTape : ListResult::kDamaged;
-  }
-  std::free(text);
   std::fclose(in);
-  if (result == ListResult::kListed) lister.End();
+  if (result == ListResult::kListed) {
+    lister.End();
+    index.Save();
+  }
   return result;
 }
 

@@ -33,6 +33,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The separator the stand-in's messages put between a directory and a
+// listing in it: the system's own.
+#ifdef _WIN32
+constexpr char kSeparator[] = "\\";
+#else
+constexpr char kSeparator[] = "/";
+#endif
+
 std::vector<std::string> ListingLines(const std::string& bytes) {
   std::vector<std::string> lines;
   std::size_t start = 0;
@@ -196,8 +204,11 @@ TEST(TapeStandInTest, NoTapeListsNothingAndExitsTwo) {
        "Tape: no tape in the drive: none holds no listing (a file named as "
        "T.1, T.2, ...)"},
       {{"TAPE=two"},
-       "Tape: no tape in the drive: two holds the listings of two tapes, "},
-      {{"TAPE=unreadable"}, "Tape: cannot read the listing unreadable/T.1: "},
+       "Tape: no tape in the drive: two holds the listings of two tapes, "
+       "NEW.2 and OLD.1\r\n"},
+      {{"TAPE=unreadable"},
+       "Tape: cannot read the listing unreadable" + std::string(kSeparator) +
+           "T.1: "},
   };
   for (const Case& c : cases) {
     std::string what = c.environment.empty() ? "unset" : c.environment[0];
@@ -361,21 +372,27 @@ TEST(TapeStandInTest, ListingIntoItselfIsNoTape) {
 #endif
   ChildResult run = RunChild(shell, ChildOptions{{"TAPE=."}, "", nullptr, ""});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err,
-            "\r\nTape: the listing ./T.1 is being written over by this "
-            "listing: catalogue the listings from another directory or under "
-            "another name\r\n");
+  EXPECT_EQ(run.err, "\r\nTape: the listing ." + std::string(kSeparator) +
+                         "T.1 is the file this listing is written into, "
+                         "emptied before it could be read: list it into a new "
+                         "file (kestrix catalogues listings in their own "
+                         "directory under any name)\r\n");
   EXPECT_EQ(ReadFile("T.1"), "");
   EXPECT_EQ(ReadFile("T.2"), "two\r\n");
 }
 
 // The listings a run with /K keeps, catalogued again from a directory
-// under another tape name, give the same records.
+// under another tape name, give the same records; so do they when carried
+// over as text, each CR LF become an LF.
 TEST(TapeStandInTest, KeptListingsCatalogueAsTheTape) {
   const std::string sample =
       std::string(KESTRIX_SOURCE_DIR) + "/sample/SAMPLE.TAP";
-  const std::vector<std::string> switch_sets[] = {{}, {"/S", "/M", "/C"}};
-  for (const std::vector<std::string>& switches : switch_sets) {
+  struct Case {
+    std::vector<std::string> switches;
+    bool carried_as_text;
+  } cases[] = {{{}, false}, {{"/S", "/M", "/C"}, false}, {{}, true}};
+  for (const Case& c : cases) {
+    const std::vector<std::string>& switches = c.switches;
     ScratchDir scratch;
     std::vector<std::string> argv = {BinDir() + "/kestrix", "OLD", "/K"};
     argv.insert(argv.end(), switches.begin(), switches.end());
@@ -388,7 +405,13 @@ TEST(TapeStandInTest, KeptListingsCatalogueAsTheTape) {
       std::string stem;
       if (tape::CapturedVolumeNumber(name, stem) == 0) continue;
       kept.push_back(name);
-      fs::rename(name, "listings/" + name);
+      std::string listing = bytes;
+      for (std::size_t at;
+           c.carried_as_text && (at = listing.find("\r\n")) != listing.npos;) {
+        listing.erase(at, 1);
+      }
+      WriteFile("listings/" + name, listing);
+      fs::remove(name);
     }
     // The continuation volume's listing and the end of the tape's are gone.
     EXPECT_EQ(kept,
@@ -607,6 +630,243 @@ TEST(TapeStandInTest, BackupsAtOnceAddEveryVolume) {
   EXPECT_EQ(left, (std::vector<std::string>{"a", "b", "t.img", "t.img.lock"}));
 }
 
+// An image that is no regular file (a pipe with no writer, a device that
+// never ends), or whose line is longer than any listing line can be, is
+// no tape: found without waiting, whatever the file holds.
+TEST(TapeStandInTest, ImagesThatNeverEndAreNoTape) {
+  ScratchDir scratch;
+  WriteFile("long.img", "VOLUME\n| " + std::string(65535, 'x') + "\n");
+  WriteFile("endless.img", std::string(200000, 'z'));
+  struct Case {
+    std::string image;
+    std::string message;
+  } cases[] = {
+      {"long.img",
+       "no tape in the drive: long.img:2: a line longer than 65536 bytes: "
+       "not a tape image"},
+      {"endless.img",
+       "no tape in the drive: endless.img:1: a line longer than 65536 "
+       "bytes: not a tape image"},
+#ifndef _WIN32
+      {"pipe.img",
+       "cannot read the tape image pipe.img: it is not a "
+       "regular file"},
+      {"/dev/zero",
+       "cannot read the tape image /dev/zero: it is not a "
+       "regular file"},
+      {"/dev/stdin",
+       "cannot read the tape image /dev/stdin: it is not a "
+       "regular file"},
+#endif
+  };
+#ifndef _WIN32
+  ASSERT_EQ(mkfifo("pipe.img", 0600), 0);
+#endif
+  for (const Case& c : cases) {
+    ChildResult run = Search(c.image, 1);
+    EXPECT_EQ(run.status, 2) << c.image;
+    EXPECT_EQ(run.out, "") << c.image;
+    EXPECT_EQ(run.err, "\r\nTape: " + c.message + "\r\n") << c.image;
+  }
+  // A line as long as a line may be is one.
+  WriteFile("longest.img", "VOLUME\n| " + std::string(65534, 'x') + "\n");
+  ChildResult run = Search("longest.img", 1);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(65534, 'x') + "\r\n");
+}
+
+// A captured listing with no carriage return was carried over as text:
+// each line feed is a line end again. One with a carriage return anywhere
+// is the listing as the drive wrote it, byte for byte.
+TEST(TapeStandInTest, ListingCarriedOverAsTextGetsItsLineEnds) {
+  const std::string late_return = "A\n" + std::string(40000, 'b') + "\r\nC\n";
+  struct Case {
+    std::string captured;
+    std::string listed;
+  } cases[] = {
+      {"Volume # 1\nVolume title: T\n\n",
+       "Volume # 1\r\nVolume title: T\r\n\r\n"},
+      {"A\nB", "A\r\nB"},
+      {"\n\x1a"
+       "after\n",
+       "\r\n\x1a"
+       "after\r\n"},
+      {"A\r\nB\n", "A\r\nB\n"},
+      {"A\rB\n", "A\rB\n"},
+      {late_return, late_return},
+      {"no line end", "no line end"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    fs::create_directories("old");
+    WriteFile("old/T.1", c.captured);
+    ChildResult run = Search("old", 1);
+    EXPECT_EQ(run.status, 0) << c.captured.substr(0, 20) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, c.listed) << c.captured.substr(0, 20);
+    EXPECT_EQ(ReadFile("old/T.1"), c.captured);
+  }
+}
+
+// What a backup that died left beside the image (a crash, a kill no
+// handler sees) is removed by the next, which never fails on it; files of
+// the user's own that only look alike stay.
+TEST(TapeStandInTest, BackupRemovesWhatADeadBackupLeft) {
+  ScratchDir scratch;
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  WriteFile("t.img", "VOLUME\nTITLE Old\n");
+  for (const char* left : {"t.img.new-1", "t.img.new-4194304",
+                           "t.img.new-notes", "t.img.new-", "t.img.new"}) {
+    WriteFile(left, "left");
+  }
+  ChildResult backup = Backup("t.img", "tree");
+  EXPECT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(backup.err, "");
+  EXPECT_EQ(Left("."), (std::vector<std::string>{"t.img", "t.img.lock",
+                                                 "t.img.new", "t.img.new-",
+                                                 "t.img.new-notes", "tree"}));
+  EXPECT_EQ(ReadFile("t.img.new-notes"), "left");
+  EXPECT_EQ(FilesBySize(Search("t.img", 2).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
+}
+
+// A listing's year has two digits, read as 1980 to 2079: a file from
+// before is listed at the first moment of 1980, one from after at the
+// last of 2079, never in the wrong century. (Noon UTC keeps each date the
+// same in the time zones of the day.)
+TEST(TapeStandInTest, BackupDatesAreThoseAListingCanHold) {
+  ScratchDir scratch;
+  fs::create_directories("tree");
+  struct Case {
+    std::string file;
+    std::int64_t seconds;  // since 1970, UTC
+    std::string listed;    // date, time and mark; the date alone where the
+                           // time is the zone's
+  } cases[] = {
+      {"EPOCH.TXT", 0, "01-01-80   12:00 AM"},
+      {"EARLY.TXT", 315489600, "01-01-80   12:00 AM"},
+      {"MID.TXT", 489499200, "07-06-85"},
+      {"LAST.TXT", 3471249600, "12-31-79"},
+      {"LATE.TXT", 3471336000, "12-31-79   11:59 PM"},
+      {"LATER.TXT", 3645259200, "12-31-79   11:59 PM"},
+  };
+  for (const Case& c : cases) {
+    WriteFile("tree/" + c.file, c.file);
+    fs::last_write_time(
+        "tree/" + c.file,
+        std::chrono::file_clock::from_sys(
+            std::chrono::sys_seconds(std::chrono::seconds(c.seconds))));
+  }
+  ChildResult backup =
+      RunChild({"Tape", "Backup", "tree"},
+               ChildOptions{{"TAPE=t.img", "TZ=UTC"}, "", nullptr, ""});
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  std::map<std::string, std::string> listed;
+  for (const std::string& line : ListingLines(Search("t.img", 1).out)) {
+    if (ClassifyLine(line) != LineKind::kFile) continue;
+    FileFields file = TakeFileFields(line);
+    listed[std::string(file.file_name)] = std::string(file.file_date) + " " +
+                                          std::string(file.file_time) + " " +
+                                          std::string(file.file_am_pm);
+  }
+  ASSERT_EQ(listed.size(), std::size(cases));
+  for (const Case& c : cases) {
+    EXPECT_EQ(listed[c.file].substr(0, c.listed.size()), c.listed) << c.file;
+  }
+}
+
+// A long image keeps an index of where its volumes start beside it, so
+// that a whole tape is read once, not once a volume: it gives each volume
+// exactly as a Search without it does, is made again when the image
+// changes or holds what is not so, and is done without where it cannot be
+// written.
+TEST(TapeStandInTest, IndexOfALongImageListsAsTheImage) {
+  ScratchDir scratch;
+  WriteFile("t.img", TapeImage(70, 2));
+  std::vector<std::string> listings(72);
+  for (int volume = 1; volume <= 71; ++volume) {
+    ChildResult run = Search("t.img", volume);
+    ASSERT_EQ(run.status, 0) << volume << run.err;
+    listings[volume] = run.out;
+    fs::remove("t.img.index");
+  }
+  EXPECT_EQ(listings[71], "Error 45: Volume not found.\r\n");
+
+  auto whole_tape = [&](const std::string& what, bool index_at_first) {
+    for (int volume = 1; volume <= 71; ++volume) {
+      ChildResult run = Search("t.img", volume);
+      EXPECT_EQ(run.status, 0) << what << volume;
+      EXPECT_EQ(run.err, "") << what << volume;
+      EXPECT_EQ(run.out, listings[volume]) << what << volume;
+      // Kept once volume 33's start is known.
+      EXPECT_EQ(fs::exists("t.img.index"), index_at_first || volume >= 32)
+          << what << volume;
+    }
+  };
+  whole_tape("in order", false);
+  EXPECT_EQ(Left("."), (std::vector<std::string>{"t.img", "t.img.index"}));
+  // A first line, the image's size and time, then volumes 33 and 65.
+  std::vector<std::string> index, first_words;
+  std::string text = ReadFile("t.img.index");
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != text.npos;
+       at = end + 1) {
+    index.push_back(text.substr(at, end - at));
+    first_words.push_back(index.back().substr(0, index.back().find(' ')));
+  }
+  ASSERT_EQ(index.size(), 4u) << text;
+  EXPECT_EQ(index[0], "Tape image index 1");
+  EXPECT_EQ(first_words[1], std::to_string(fs::file_size("t.img")));
+  EXPECT_EQ(first_words[2], "33");
+  EXPECT_EQ(first_words[3], "65");
+  for (int volume : {70, 1, 40, 33, 64, 65, 66, 71}) {
+    EXPECT_EQ(Search("t.img", volume).out, listings[volume]) << volume;
+  }
+
+  // An index that does not hold what the image does is not believed.
+  WriteFile("t.img.index", index[0] + "\n" + index[1] + "\n33 7 1\n65 " +
+                               std::to_string(fs::file_size("t.img") - 1) +
+                               " 9\n");
+  whole_tape("after a wrong index", true);
+  EXPECT_EQ(ReadFile("t.img.index"), text);
+
+  // Nor one of the image as it was before a backup grew it.
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  ASSERT_EQ(Backup("t.img", "tree").status, 0);
+  EXPECT_EQ(FilesBySize(Search("t.img", 71).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"}}));
+  EXPECT_EQ(Search("t.img", 72).out, "Error 45: Volume not found.\r\n");
+  EXPECT_EQ(Search("t.img", 40).out, listings[40]);
+
+  // Where the index cannot be written, each Search reads from the start.
+  fs::remove("t.img.index");
+  fs::create_directory("t.img.index");
+  ChildResult run = Search("t.img", 66);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, listings[66]);
+  EXPECT_TRUE(fs::is_empty("t.img.index"));
+}
+
+// A link that leads nowhere is backed up as a file as long as the name it
+// holds, on every system.
+TEST(TapeStandInTest, DanglingLinkIsAFileOfItsOwnSize) {
+  ScratchDir scratch;
+  fs::create_directories("tree");
+  WriteFile("tree/a.txt", "abc");
+  std::error_code failure;
+  fs::create_symlink("nowhere", "tree/dangling", failure);
+  if (failure) GTEST_SKIP() << "no symbolic links here: " << failure.message();
+  ChildResult backup = Backup("t.img", "tree");
+  ASSERT_EQ(backup.status, 0) << backup.err;
+  EXPECT_EQ(backup.err, "");
+  EXPECT_EQ(FilesBySize(Search("t.img", 1).out),
+            (std::map<std::uint64_t, std::string>{{3, "\\ A.TXT"},
+                                                  {7, "\\ DANGLING"}}));
+}
+
 #ifndef _WIN32
 // (Links and permissions are POSIX's to stage.)
 
@@ -674,30 +934,37 @@ TEST(TapeStandInTest, FailedBackupLeavesTheImageAsItWas) {
             (std::vector<std::string>{"bin", "t.img", "t.img.lock", "tree"}));
 }
 
-// Starts a backup onto a pipe named t.img and returns once it has made its
-// new image: it then waits on the pipe for the old image's bytes, a point
-// where a signal reliably finds it mid-backup.
-void WaitForNewImage(const Child& backup) {
-  std::string new_image = "t.img.new-" + std::to_string(backup.pid());
-  for (int tries = 0; tries < 2000 && !fs::exists(new_image); ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Returns, once the backup has made its new image and opened the pipe
+// named t.img for the old image's bytes, the pipe's end for writing them:
+// the backup then waits for them, a point where a signal reliably finds it
+// mid-backup.
+int WaitForNewImage() {
+  int pipe = -1;
+  for (int tries = 0; tries < 2000 && pipe < 0; ++tries) {
+    pipe = open("t.img", O_WRONLY | O_NONBLOCK);
+    if (pipe < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_TRUE(fs::exists(new_image));
+  EXPECT_GE(pipe, 0);
+  if (pipe >= 0) fcntl(pipe, F_SETFL, fcntl(pipe, F_GETFL) & ~O_NONBLOCK);
+  return pipe;
 }
 
 // A backup ended by an interrupt, a hang-up or termination leaves no half
-// made image beside the image, and ends by that signal.
+// made image beside the image, and ends by that signal; so does one killed
+// outright, whose new image never had a name.
 TEST(TapeStandInTest, InterruptedBackupLeavesNoNewImage) {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
     ScratchDir scratch;
     fs::create_directories("tree");
     WriteFile("tree/a.txt", "abc");
     ASSERT_EQ(mkfifo("t.img", 0600), 0);
     Child backup({"Tape", "Backup", "tree"},
                  ChildOptions{{"TAPE=t.img"}, "", nullptr, ""});
-    WaitForNewImage(backup);
+    int pipe = WaitForNewImage();
+    ASSERT_EQ(write(pipe, "VOLUME\n", 7), 7);
     kill(backup.pid(), signal_number);
     ChildResult run = backup.Wait();
+    close(pipe);
     EXPECT_EQ(run.signal, signal_number);
     EXPECT_EQ(run.status, 128 + signal_number);
     EXPECT_EQ(run.err, "") << signal_number;
@@ -717,10 +984,9 @@ TEST(TapeStandInTest, IgnoredHangUpLetsTheBackupEnd) {
   Child backup(
       {"Tape", "Backup", "tree"},
       ChildOptions{{"TAPE=t.img"}, "", [] { signal(SIGHUP, SIG_IGN); }, ""});
-  WaitForNewImage(backup);
-  kill(backup.pid(), SIGHUP);
-  int pipe = open("t.img", O_WRONLY);
+  int pipe = WaitForNewImage();
   ASSERT_GE(pipe, 0);
+  kill(backup.pid(), SIGHUP);
   const std::string old_image = "VOLUME\nTITLE Old\n";
   ASSERT_EQ(write(pipe, old_image.data(), old_image.size()),
             static_cast<ssize_t>(old_image.size()));
