@@ -41,7 +41,8 @@ ListingFields VolumeOne() {
   ListingFields fields;
   fields.vol_number = "1";
   fields.vol_info = "Weekly, \"full\"";
-  fields.vol_digits = "12345678";
+  fields.vol_digits = "1234";
+  fields.vol_serial = "1A2B-3C4D";
   fields.created_date = "03-10-93  ";
   fields.created_time = "06:00";
   fields.created_am_pm = "PM";
@@ -95,7 +96,7 @@ WrittenFiles WriteTape(const CatalogueSettings& settings) {
 }
 
 const std::string kVolumeOne =
-    R"("T1",1,"Weekly, ""full""",12345678,"1993-03-10","18:00","CMS 2.0",)"
+    R"("T1",1,"Weekly, ""full""","1A2B-3C4D","1993-03-10","18:00","CMS 2.0",)"
     R"("Café, ""Rôle"" ╔═╗ it's")";
 const std::string kVolumeTwo = R"("T1",2,"│ box │",,"13-45-93","00:00","","")";
 // The volume fields before the first title: all empty.
