@@ -192,6 +192,20 @@ TEST(ListingFieldsTest, FileFields) {
   }
 }
 
+// Where random input runs (the builds with the room checks) a piece given
+// less room than it takes stops the program before it writes.
+TEST(RecordPiecesDeathTest, PieceLongerThanItsRoomStopsTheProgram) {
+#if defined(KESTRIX_CHECKS)
+  char room[16] = {};
+  EXPECT_DEATH(PutText(room, "123456789", room + 8),
+               "record room check failed");
+  EXPECT_DEATH(PutSize(room, "    1,234,567", room + 13),
+               "record room check failed");
+#else
+  GTEST_SKIP() << "the room checks are built where random input runs";
+#endif
+}
+
 TEST(ListingFieldsTest, DigitsOnly) {
   EXPECT_EQ(DigitsOnly("1A2B-3C4D"), "1234");
   EXPECT_EQ(DigitsOnly(" , "), "");
