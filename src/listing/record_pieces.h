@@ -102,10 +102,14 @@ class BlockText {
   std::size_t Room() const { return bytes_.size(); }
   char* Put(char* out, const char* limit) const {
     KESTRIX_ROOM_CHECK(Room() <= RoomLeft(out, limit));
-    for (std::size_t at = 0; at < size_; at += kBlock) {
-      std::memcpy(out + at, bytes_.data() + at, kBlock);
+    // Held in locals: the stores into the output might change the members,
+    // for all the compiler knows, and would have them read again.
+    const char* from = bytes_.data();
+    std::size_t size = size_;
+    for (std::size_t at = 0; at < size; at += kBlock) {
+      std::memcpy(out + at, from + at, kBlock);
     }
-    return out + size_;
+    return out + size;
   }
 
  private:

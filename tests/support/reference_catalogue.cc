@@ -112,8 +112,9 @@ std::string TwoDigits(int value) {
 }
 
 // M-D-Y with one or two digits for month and day and two or four for the
-// year; a two-digit year is 1980 to 2079. "YYYY-MM-DD" when it is a day of
-// the calendar, else the date trimmed as it stands.
+// year; a two-digit year is 1980 to 2079. "YYYY-MM-DD" (the year in four
+// digits, 0190 as well) when it is a day of the calendar, else the date
+// trimmed as it stands.
 std::string CsvDate(const std::string& date) {
   std::string trimmed = TrimBoth(date);
   std::size_t dash1 = trimmed.find('-');
@@ -133,8 +134,8 @@ std::string CsvDate(const std::string& date) {
         31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year >= 0 && month >= 1 && month <= 12 && day >= 1 &&
         day <= days[month - 1]) {
-      return "\"" + std::to_string(year) + "-" + TwoDigits(month) + "-" +
-             TwoDigits(day) + "\"";
+      return "\"" + TwoDigits(year / 100) + TwoDigits(year % 100) + "-" +
+             TwoDigits(month) + "-" + TwoDigits(day) + "\"";
     }
   }
   return CsvText(trimmed);
