@@ -30,6 +30,10 @@ constexpr std::size_t CsvRoom(std::size_t size) { return 3 * size + 3; }
 // The text in double quotes, trailing spaces removed, each double quote
 // doubled, each byte its code page 437 glyph in UTF-8.
 inline char* PutCsvText(char* out, std::string_view text, const char* limit);
+// The same for a text that ends in no space, as the directory, the name
+// and the extension of a File line do once cut.
+inline char* PutCsvTrimmedText(char* out, std::string_view text,
+                               const char* limit);
 // A text of digits bare, anything else as text; an empty one as an empty
 // field.
 char* PutCsvNumber(char* out, std::string_view digits, const char* limit);
@@ -112,7 +116,11 @@ inline constexpr Hours24 kHours24 = [] {
 }  // namespace csv_detail
 
 inline char* PutCsvText(char* out, std::string_view text, const char* limit) {
-  text = TrimRight(text);
+  return PutCsvTrimmedText(out, TrimRight(text), limit);
+}
+
+inline char* PutCsvTrimmedText(char* out, std::string_view text,
+                               const char* limit) {
   // Most names and directories are plain ASCII without spaces, their own
   // UTF-8, copied as they stand; when any byte is not so the copy is put
   // again by the general way.

@@ -127,12 +127,17 @@ void CsvWriter::OnFileLine(const ListingFields& volume,
     char* out, const FileFields& file, std::string_view base,
     std::string_view extension, const char* limit) const {
   out = PutText(out, prefix_, limit);
-  out = PutCsvText(out, file.file_dir, limit);
-  out = PutByte(out, ',', limit);
-  out = PutCsvText(out, base, limit);
+  // The directory and the name were cut without their trailing spaces;
+  // only the part of a name before its dot may end in one.
+  out = PutCsvTrimmedText(out, file.file_dir, limit);
   out = PutByte(out, ',', limit);
   if (settings_.split_name) {
-    out = PutCsvText(out, extension, limit);
+    out = PutCsvText(out, base, limit);
+    out = PutByte(out, ',', limit);
+    out = PutCsvTrimmedText(out, extension, limit);
+    out = PutByte(out, ',', limit);
+  } else {
+    out = PutCsvTrimmedText(out, base, limit);
     out = PutByte(out, ',', limit);
   }
   out = PutCsvDate(out, file.file_date, limit);

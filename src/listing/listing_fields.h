@@ -132,7 +132,8 @@ inline LineKind ClassifyUnmarkedLine(std::string_view line) {
   return LineKind::kOther;
 }
 
-// The fields of one File line; they point into the line.
+// The fields of one File line; they point into the line. The name and
+// the directory end in no space.
 struct FileFields {
   std::string_view file_name;
   // The size's column as it stands: its digits are the size (FileSize).
