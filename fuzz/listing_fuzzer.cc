@@ -1,7 +1,9 @@
 // Any bytes as a listing, read by the program's listing reader into real
-// files, which must be exactly what the plain reference writer makes of
-// the same bytes; and read again with /C, into files that must be CSV
-// whose every record has the fields its header row names.
+// files, once in the delimited format and once with /C, under switches
+// taken from the first bytes: each file must be exactly what the plain
+// reference writer makes of the same bytes, and the /C files CSV whose
+// every record has the fields its header row names. The fuzz build checks
+// the room of every record as it is built, too.
 #include <unistd.h>
 
 #include <cstdint>
@@ -103,6 +105,32 @@ struct Reports : kestrix::ListingObserver {
   int ends = 0;
 };
 
+// Reads the listing into the files the settings name; false when the
+// listing holds a line too long, the one error a listing may raise.
+bool Converted(const kestrix::CatalogueSettings& settings,
+               const std::string& listing_name) {
+  using namespace kestrix;
+  FileChannel listing, catalogue, header;
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
+  ListingFields fields;
+  ListingReader reader(fields, *writer);
+  Reports reports;
+  ListingEnd end = ListingEnd::kListingEnded;
+  try {
+    writer->OpenOutputs();
+    listing.OpenInput(listing_name);
+    end = reader.Read(listing, reports);
+    writer->CloseOutputs();
+  } catch (const RunError& error) {
+    Check(error.number == 5, "an error other than a line too long");
+    return false;
+  }
+  Check(reports.ends == (end == ListingEnd::kListingEnded ? 0 : 1),
+        "the end reported once, as returned");
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -130,48 +158,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   CatalogueSettings settings;
   settings.tape_arg = "F";
-  settings.tape_name = base;
   settings.quote_char = size > 0 && data[0] % 2 ? "'" : "";
   settings.merge = size > 1 && data[1] % 2;
   settings.split_name = size > 2 && data[2] % 2;
-  FileChannel listing, catalogue, header;
-  std::unique_ptr<CatalogueWriter> writer =
-      MakeCatalogueWriter(settings, catalogue, header);
-  ListingFields fields;
-  ListingReader reader(fields, *writer);
-  Reports reports;
-  ListingEnd end = ListingEnd::kListingEnded;
-  try {
-    writer->OpenOutputs();
-    listing.OpenInput(listing_name);
-    end = reader.Read(listing, reports);
-    writer->CloseOutputs();
-  } catch (const RunError& error) {
-    Check(error.number == 5, "an error other than a line too long");
-    return 0;
+  for (bool csv : {false, true}) {
+    settings.csv = csv;
+    settings.tape_name = base + (csv ? "C" : "D");
+    if (!Converted(settings, listing_name)) return 0;  // a line too long
+    ReferenceFiles expected =
+        ReferenceCatalogue({input}, {"F", settings.quote_char, settings.merge,
+                                     settings.split_name, settings.csv});
+    Check(Slurp(settings.tape_name + ".FIL") == expected.fil,
+          csv ? "/C catalogue file differs" : "catalogue file differs");
+    if (!settings.merge) {
+      Check(Slurp(settings.tape_name + ".HED") == expected.hed,
+            csv ? "/C header file differs" : "header file differs");
+    }
+    if (csv) {
+      CheckCsv(settings.tape_name + ".FIL");
+      if (!settings.merge) CheckCsv(settings.tape_name + ".HED");
+    }
   }
-  Check(reports.ends == (end == ListingEnd::kListingEnded ? 0 : 1),
-        "the end reported once, as returned");
-
-  ReferenceFiles expected = ReferenceCatalogue(
-      {input}, {"F", settings.quote_char, settings.merge, settings.split_name});
-  Check(Slurp(base + ".FIL") == expected.fil, "catalogue file differs");
-  if (!settings.merge) {
-    Check(Slurp(base + ".HED") == expected.hed, "header file differs");
-  }
-
-  settings.tape_name = base + "C";
-  settings.csv = true;
-  FileChannel csv_listing, csv_catalogue, csv_header;
-  std::unique_ptr<CatalogueWriter> csv_writer =
-      MakeCatalogueWriter(settings, csv_catalogue, csv_header);
-  ListingFields csv_fields;
-  ListingReader csv_reader(csv_fields, *csv_writer);
-  csv_writer->OpenOutputs();
-  csv_listing.OpenInput(listing_name);
-  csv_reader.Read(csv_listing, reports);
-  csv_writer->CloseOutputs();
-  CheckCsv(settings.tape_name + ".FIL");
-  if (!settings.merge) CheckCsv(settings.tape_name + ".HED");
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "listing/csv_records.h"
 
 #include <array>
-#include <cassert>
 #include <cstdint>
 #include <cstring>
 
 #include "listing/record_pieces.h"
+#include "listing/room_check.h"
 #include "runtime/cp437.h"
 #include "runtime/text.h"
 
@@ -85,9 +85,8 @@ char* PutGlyphs(char* out, std::string_view text) {
 
 }  // namespace
 
-char* PutGlyphText(char* out, std::string_view text,
-                   [[maybe_unused]] const char* limit) {
-  assert(CsvRoom(text.size()) <= static_cast<std::size_t>(limit - out));
+char* PutGlyphText(char* out, std::string_view text, const char* limit) {
+  KESTRIX_ROOM_CHECK(CsvRoom(text.size()) <= RoomLeft(out, limit));
   *out++ = '"';
   out = PutGlyphs(out, text);
   *out++ = '"';
@@ -109,7 +108,7 @@ char* PutAnyDate(char* out, std::string_view date, const char* limit) {
           day <= DaysIn(month, year);
   if (!valid) return PutGlyphText(out, trimmed, limit);
   // "YYYY-MM-DD" in quotes, from a date of at least five bytes.
-  assert(12 <= limit - out);
+  KESTRIX_ROOM_CHECK(12 <= RoomLeft(out, limit));
   *out++ = '"';
   out = PutDigits(out, year, 4);
   *out++ = '-';
@@ -121,7 +120,7 @@ char* PutAnyDate(char* out, std::string_view date, const char* limit) {
 }
 
 char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
-                 [[maybe_unused]] const char* limit) {
+                 const char* limit) {
   std::string_view trimmed = Trim(time);
   std::string_view mark = Trim(am_pm);
   std::string_view rest = trimmed;
@@ -134,8 +133,8 @@ char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
   if (!valid) {
     // The time and the mark as they stand, a space between them when
     // both are there; neither ends in a space.
-    assert(CsvRoom(trimmed.size() + 1 + mark.size()) <=
-           static_cast<std::size_t>(limit - out));
+    KESTRIX_ROOM_CHECK(CsvRoom(trimmed.size() + 1 + mark.size()) <=
+                       RoomLeft(out, limit));
     *out++ = '"';
     out = PutGlyphs(out, trimmed);
     if (!trimmed.empty() && !mark.empty()) *out++ = ' ';
@@ -145,7 +144,7 @@ char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
   }
   hour = hour % 12 + (mark == "PM" ? 12 : 0);
   // "HH:MM" in quotes, from a time and mark of at least six bytes.
-  assert(7 <= limit - out);
+  KESTRIX_ROOM_CHECK(7 <= RoomLeft(out, limit));
   *out++ = '"';
   out = PutDigits(out, hour, 2);
   *out++ = ':';
@@ -158,7 +157,7 @@ char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
 
 char* PutCsvNumber(char* out, std::string_view digits, const char* limit) {
   if (!csv_detail::AllDigits(digits)) return PutCsvText(out, digits, limit);
-  assert(digits.size() <= static_cast<std::size_t>(limit - out));
+  KESTRIX_ROOM_CHECK(digits.size() <= RoomLeft(out, limit));
   std::memcpy(out, digits.data(), digits.size());
   return out + digits.size();
 }

@@ -9,8 +9,6 @@
 #ifndef KESTRIX_LISTING_CSV_RECORDS_H_
 #define KESTRIX_LISTING_CSV_RECORDS_H_
 
-#include <bit>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +16,7 @@
 
 #include "listing/listing_fields.h"
 #include "listing/record_pieces.h"
+#include "listing/room_check.h"
 #include "runtime/text.h"
 
 namespace kestrix {
@@ -31,6 +30,10 @@ constexpr std::size_t CsvRoom(std::size_t size) { return 3 * size + 3; }
 // The text in double quotes, trailing spaces removed, each double quote
 // doubled, each byte its code page 437 glyph in UTF-8.
 inline char* PutCsvText(char* out, std::string_view text, const char* limit);
+// The same for a text that ends in no space, as the directory, the name
+// and the extension of a File line do once cut.
+inline char* PutCsvTrimmedText(char* out, std::string_view text,
+                               const char* limit);
 // A text of digits bare, anything else as text; an empty one as an empty
 // field.
 char* PutCsvNumber(char* out, std::string_view digits, const char* limit);
@@ -54,59 +57,8 @@ char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-inline std::uint64_t Word(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-// The word that holds these bytes in memory, in their order.
-template <std::size_t kSize>
-constexpr std::uint64_t WordOf(const unsigned char (&bytes)[kSize]) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < kSize; ++i) {
-    std::size_t at =
-        std::endian::native == std::endian::little ? i : kSize - 1 - i;
-    word |= std::uint64_t{bytes[i]} << (8 * at);
-  }
-  return word;
-}
-
-inline std::uint32_t Word4(const char* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kTops = 0x8080808080808080u;
-
-// The top bit of some byte is set when any byte of the eight lies outside
-// "#" to "~", and of none when there is none. At the first such byte in
-// the word, and only there (the bytes before it neither borrow nor
-// carry), the subtraction leaves the top bit set for a byte below "#" or
-// from 163 up, and the addition for a byte from 127 to 254. Below "#" are the
-// control codes and the double quote, but also the space and "!": a text with
-// those goes the general way.
-inline std::uint64_t Specials(std::uint64_t word) {
-  return (word - '#' * kOnes) | (word + kOnes);
-}
-
 inline int TwoDigits(const char* at) {
   return (at[0] - '0') * 10 + (at[1] - '0');
-}
-
-// Whether the eight bytes are "NN-NN-NN", each N a digit: with the
-// pattern's bytes taken away (by exclusive or), a digit leaves 0 to 9 and
-// a dash 0, and adding what brings 9 (for a dash 0) to 127 sets the top
-// bit of a byte that is not so.
-inline bool IsDatePattern(const char* bytes) {
-  constexpr std::uint64_t kPattern =
-      WordOf({'0', '0', '-', '0', '0', '-', '0', '0'});
-  constexpr std::uint64_t kToTop =
-      WordOf({0x76, 0x76, 0x7F, 0x76, 0x76, 0x7F, 0x76, 0x76});
-  std::uint64_t left = Word(bytes) ^ kPattern;
-  return ((left | (left + kToTop)) & kTops) == 0;
 }
 
 // Whether the date is as nearly every listing writes it, "MM-DD-YY" then
@@ -132,21 +84,14 @@ inline bool IsListingDate(std::string_view date) {
 }
 
 // Whether the time is as nearly every listing writes it, "HH:MM" with the
-// mark "AM" or "PM", and a time of the 12-hour clock. Its first four
-// bytes are looked at as the date's eight are.
+// mark "AM" or "PM", and a time of the 12-hour clock.
 inline bool IsListingTime(std::string_view time, std::string_view am_pm) {
-  constexpr std::uint32_t kPattern = WordOf({'0', '0', ':', '0'});
-  constexpr std::uint32_t kToTop = WordOf({0x76, 0x76, 0x7F, 0x76});
-  constexpr std::uint32_t kTops4 = 0x80808080u;
   if (time.size() != 5 || am_pm.size() != 2 || am_pm[1] != 'M' ||
       (am_pm[0] != 'A' && am_pm[0] != 'P')) {
     return false;
   }
   const char* t = time.data();
-  std::uint32_t left = Word4(t) ^ kPattern;
-  if (((left | (left + kToTop)) & kTops4) != 0 || !IsDigit(t[4])) {
-    return false;
-  }
+  if (!IsTimePattern(t) || !IsDigit(t[4])) return false;
   int hour = TwoDigits(t);
   return hour >= 1 && hour <= 12 && t[3] <= '5';
 }
@@ -171,44 +116,30 @@ inline constexpr Hours24 kHours24 = [] {
 }  // namespace csv_detail
 
 inline char* PutCsvText(char* out, std::string_view text, const char* limit) {
-  text = TrimRight(text);
+  return PutCsvTrimmedText(out, TrimRight(text), limit);
+}
+
+inline char* PutCsvTrimmedText(char* out, std::string_view text,
+                               const char* limit) {
   // Most names and directories are plain ASCII without spaces, their own
-  // UTF-8: copied eight bytes at a time (the last eight overlapping the
-  // ones before) and looked at as they are copied. When any byte is not so
-  // the copy is put again by the general way.
+  // UTF-8, copied as they stand; when any byte is not so the copy is put
+  // again by the general way.
   std::size_t size = text.size();
-  if (size >= 8) {
-    assert(size + 2 <= static_cast<std::size_t>(limit - out));
-    using csv_detail::Specials;
-    using csv_detail::Word;
-    const char* from = text.data();
-    std::uint64_t first = Word(from);
-    std::memcpy(out + 1, &first, sizeof first);
-    std::uint64_t specials = Specials(first);
-    for (std::size_t at = 8; at + 8 < size; at += 8) {
-      std::uint64_t word = Word(from + at);
-      std::memcpy(out + 1 + at, &word, sizeof word);
-      specials |= Specials(word);
-    }
-    std::uint64_t last = Word(from + size - 8);
-    std::memcpy(out + 1 + size - 8, &last, sizeof last);
-    specials |= Specials(last);
-    if ((specials & csv_detail::kTops) == 0) {
-      out[0] = '"';
-      out[size + 1] = '"';
-      return out + size + 2;
-    }
+  KESTRIX_ROOM_CHECK(CsvRoom(size) <= RoomLeft(out, limit));
+  if (size >= kPlainCopyMinimum && CopyIfPlain(out + 1, text)) {
+    out[0] = '"';
+    out[size + 1] = '"';
+    return out + size + 2;
   }
   return csv_detail::PutGlyphText(out, text, limit);
 }
 
-inline char* PutCsvDate(char* out, std::string_view date,
-                        [[maybe_unused]] const char* limit) {
+inline char* PutCsvDate(char* out, std::string_view date, const char* limit) {
   if (!csv_detail::IsListingDate(date)) {
     return csv_detail::PutAnyDate(out, date, limit);
   }
   // "YYYY-MM-DD" in quotes, its digits copied.
-  assert(12 <= limit - out);
+  KESTRIX_ROOM_CHECK(12 <= RoomLeft(out, limit));
   const char* digits = date.data();
   bool nineteen = digits[6] >= '8';
   out[0] = '"';
@@ -224,14 +155,13 @@ inline char* PutCsvDate(char* out, std::string_view date,
 }
 
 inline char* PutCsvTime(char* out, std::string_view time,
-                        std::string_view am_pm,
-                        [[maybe_unused]] const char* limit) {
+                        std::string_view am_pm, const char* limit) {
   if (!csv_detail::IsListingTime(time, am_pm)) {
     return csv_detail::PutAnyTime(out, time, am_pm, limit);
   }
   // "HH:MM" in quotes: the minutes copied, the hour moved to the 24-hour
   // clock.
-  assert(7 <= limit - out);
+  KESTRIX_ROOM_CHECK(7 <= RoomLeft(out, limit));
   int hour = csv_detail::TwoDigits(time.data());
   out[0] = '"';
   std::memcpy(out + 1, csv_detail::kHours24.digits[am_pm[0] == 'P'][hour], 2);

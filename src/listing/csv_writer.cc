@@ -1,6 +1,5 @@
 #include "listing/csv_writer.h"
 
-#include <cassert>
 #include <string_view>
 
 #include "listing/csv_records.h"
@@ -64,24 +63,24 @@ void CsvWriter::OnVolumeLine() { prefix_valid_ = false; }
 void CsvWriter::OnTitleLine(const ListingFields& f) {
   std::size_t room =
       tape_.size() + CsvRoom(f.vol_number.size()) + CsvRoom(f.vol_info.size()) +
-      CsvRoom(f.vol_digits.size()) + CsvRoom(f.created_date.size()) +
+      CsvRoom(f.vol_serial.size()) + CsvRoom(f.created_date.size()) +
       CsvRoom(f.created_time.size() + 1 + f.created_am_pm.size()) +
       CsvRoom(f.created_info.size()) + CsvRoom(f.volume_title.size()) + 7;
   header_record_ = Built(room, [&](char* out, const char* limit) {
     out = PutText(out, tape_, limit);
-    *out++ = ',';
+    out = PutByte(out, ',', limit);
     out = PutCsvNumber(out, f.vol_number, limit);
-    *out++ = ',';
+    out = PutByte(out, ',', limit);
     out = PutCsvText(out, f.vol_info, limit);
-    *out++ = ',';
-    out = PutCsvNumber(out, f.vol_digits, limit);
-    *out++ = ',';
+    out = PutByte(out, ',', limit);
+    out = PutCsvNumber(out, f.vol_serial, limit);
+    out = PutByte(out, ',', limit);
     out = PutCsvDate(out, f.created_date, limit);
-    *out++ = ',';
+    out = PutByte(out, ',', limit);
     out = PutCsvTime(out, f.created_time, f.created_am_pm, limit);
-    *out++ = ',';
+    out = PutByte(out, ',', limit);
     out = PutCsvText(out, f.created_info, limit);
-    *out++ = ',';
+    out = PutByte(out, ',', limit);
     return PutCsvText(out, f.volume_title, limit);
   });
   prefix_valid_ = false;
@@ -95,9 +94,9 @@ void CsvWriter::BuildPrefix(const ListingFields& volume) {
     std::size_t room = tape_.size() + CsvRoom(volume.vol_number.size()) + 2;
     prefix_ = Built(room, [&](char* out, const char* limit) {
       out = PutText(out, tape_, limit);
-      *out++ = ',';
+      out = PutByte(out, ',', limit);
       out = PutCsvNumber(out, volume.vol_number, limit);
-      *out++ = ',';
+      out = PutByte(out, ',', limit);
       return out;
     });
   }
@@ -128,18 +127,23 @@ void CsvWriter::OnFileLine(const ListingFields& volume,
     char* out, const FileFields& file, std::string_view base,
     std::string_view extension, const char* limit) const {
   out = PutText(out, prefix_, limit);
-  out = PutCsvText(out, file.file_dir, limit);
-  *out++ = ',';
-  out = PutCsvText(out, base, limit);
-  *out++ = ',';
+  // The directory and the name were cut without their trailing spaces;
+  // only the part of a name before its dot may end in one.
+  out = PutCsvTrimmedText(out, file.file_dir, limit);
+  out = PutByte(out, ',', limit);
   if (settings_.split_name) {
-    out = PutCsvText(out, extension, limit);
-    *out++ = ',';
+    out = PutCsvText(out, base, limit);
+    out = PutByte(out, ',', limit);
+    out = PutCsvTrimmedText(out, extension, limit);
+    out = PutByte(out, ',', limit);
+  } else {
+    out = PutCsvTrimmedText(out, base, limit);
+    out = PutByte(out, ',', limit);
   }
   out = PutCsvDate(out, file.file_date, limit);
-  *out++ = ',';
+  out = PutByte(out, ',', limit);
   out = PutCsvTime(out, file.file_time, file.file_am_pm, limit);
-  *out++ = ',';
+  out = PutByte(out, ',', limit);
   out = PutSize(out, file.size_column, limit);
   return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
 }

@@ -10,6 +10,7 @@
 
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
+#include "listing/record_pieces.h"
 
 namespace kestrix {
 
@@ -33,18 +34,9 @@ class DelimitedWriter final : public CatalogueWriter {
   void OnFileLine(const ListingFields& volume, const FileFields& file) override;
 
  private:
-  // A separator of at most three bytes, kept so that it can be copied as
-  // four: the output always has room for that one byte more.
-  struct ShortText {
-    char bytes[4] = {};
-    std::size_t size = 0;
-  };
-  static ShortText Short(std::string_view text);
-  static char* Put(char* out, ShortText text, const char* limit);
-  char* PutPrefix(char* out, const char* limit) const;
   char* PutFileRecord(char* out, const FileFields& file,
                       const char* limit) const;
-  std::size_t FileRecordBound(const FileFields& file) const;
+  std::size_t FileRecordRoom(const FileFields& file) const;
   // What starts every file record: without /M the tape and volume fields,
   // with /M the header record; rebuilt at the first File line after a
   // Volume or Title line.
@@ -53,11 +45,7 @@ class DelimitedWriter final : public CatalogueWriter {
   const Separators separators_;
   const ShortText field_join_;
   const ShortText quote_comma_;
-  // The prefix followed by spare bytes up to a whole number of blocks of
-  // kPrefixBlock, which it is copied in.
-  static constexpr std::size_t kPrefixBlock = 16;
-  std::string prefix_;
-  std::size_t prefix_size_ = 0;
+  BlockText prefix_;
   bool prefix_valid_ = false;
   std::string record_;  // a record too long to build in the output buffer
 };

@@ -25,11 +25,6 @@ LineKind ErrorMarkKind(std::string_view line) {
   return kind;
 }
 
-// Everything from column c; empty when the line ends before it.
-std::string_view From(std::string_view line, std::size_t c) {
-  return line.size() >= c ? line.substr(c - 1) : std::string_view();
-}
-
 }  // namespace
 
 std::size_t FindErrorWord(std::string_view text, std::size_t from) {
@@ -51,20 +46,24 @@ LineKind ClassifyLine(std::string_view line) {
 }
 
 void TakeVolumeFields(std::string_view line, ListingFields& fields) {
-  fields.vol_number = Trim(Mid(line, 9, 5));
-  fields.vol_info = Trim(Mid(line, 29, 19));
-  fields.vol_digits = DigitsOnly(Mid(line, 60, 15));
+  const VolumeLineColumns& c = kVolumeColumns;
+  fields.vol_number = Trim(Cut(line, c.number));
+  fields.vol_info = Trim(Cut(line, c.info));
+  std::string_view serial = Cut(line, c.serial);
+  fields.vol_digits = DigitsOnly(serial);
+  fields.vol_serial = Trim(serial);
 }
 
 void TakeCreatedFields(std::string_view line, ListingFields& fields) {
-  fields.created_date = Mid(line, 12, 10);
-  fields.created_time = Mid(line, 26, 5);
-  fields.created_am_pm = Mid(line, 32, 2);
-  fields.created_info = TrimRight(Mid(line, 42, 12));
+  const CreatedLineColumns& c = kCreatedColumns;
+  fields.created_date = Cut(line, c.date);
+  fields.created_time = Cut(line, c.time);
+  fields.created_am_pm = Cut(line, c.am_pm);
+  fields.created_info = TrimRight(Cut(line, c.info));
 }
 
 void TakeTitle(std::string_view line, ListingFields& fields) {
-  fields.volume_title = Trim(From(line, 14));
+  fields.volume_title = Trim(Cut(line, kTitleColumn));
 }
 
 std::string DigitsOnly(std::string_view text) {
@@ -74,14 +73,6 @@ std::string DigitsOnly(std::string_view text) {
     if (IsDigit(c)) digits += c;
   }
   return digits;
-}
-
-std::int64_t FileSize(std::string_view column) {
-  std::int64_t size = 0;
-  for (char c : column) {
-    if (IsDigit(c)) size = size * 10 + (c - '0');
-  }
-  return size;
 }
 
 }  // namespace kestrix

@@ -28,17 +28,14 @@ enum class LineKind {
 struct ListingFields {
   std::string vol_number;
   std::string vol_info;
-  std::string vol_digits;
+  std::string vol_digits;  // the serial's digits, as the default record has it
+  std::string vol_serial;  // the serial as it stands, trimmed: /C writes it
   std::string created_date;
   std::string created_time;
   std::string created_am_pm;
   std::string created_info;
   std::string volume_title;
 };
-
-void TakeVolumeFields(std::string_view line, ListingFields& fields);
-void TakeCreatedFields(std::string_view line, ListingFields& fields);
-void TakeTitle(std::string_view line, ListingFields& fields);
 
 // Where a field stands on its line: `width` characters from column
 // `first` (columns count from 1, as in the listing); a width of kToEnd
@@ -77,6 +74,35 @@ inline constexpr FileLineColumns kFileColumns = {
     .dir_mark = {20, 5},
 };
 
+// The columns of the three header lines of a volume.
+struct VolumeLineColumns {
+  Column number;
+  Column info;
+  Column serial;
+};
+inline constexpr VolumeLineColumns kVolumeColumns = {
+    .number = {9, 5},
+    .info = {29, 19},
+    .serial = {60, 15},
+};
+struct CreatedLineColumns {
+  Column date;
+  Column time;
+  Column am_pm;
+  Column info;
+};
+inline constexpr CreatedLineColumns kCreatedColumns = {
+    .date = {12, 10},
+    .time = {26, 5},
+    .am_pm = {32, 2},
+    .info = {42, 12},
+};
+inline constexpr Column kTitleColumn = {14, kToEnd};
+
+void TakeVolumeFields(std::string_view line, ListingFields& fields);
+void TakeCreatedFields(std::string_view line, ListingFields& fields);
+void TakeTitle(std::string_view line, ListingFields& fields);
+
 // Where the first "Error " of the text at or after `from` begins, npos
 // when there is none: both marks that end a volume begin with it.
 std::size_t FindErrorWord(std::string_view text, std::size_t from = 0);
@@ -106,7 +132,8 @@ inline LineKind ClassifyUnmarkedLine(std::string_view line) {
   return LineKind::kOther;
 }
 
-// The fields of one File line; they point into the line.
+// The fields of one File line; they point into the line. The name and
+// the directory end in no space.
 struct FileFields {
   std::string_view file_name;
   // The size's column as it stands: its digits are the size (FileSize).
@@ -139,10 +166,6 @@ inline FileFields TakeFileFields(std::string_view line) {
 
 // The characters 0 to 9 of the text, in their order.
 std::string DigitsOnly(std::string_view text);
-
-// The size column's digits as a number, 0 when there is none. The column
-// holds at most 13 digits, so the value is exact.
-std::int64_t FileSize(std::string_view column);
 
 }  // namespace kestrix
 

@@ -1,12 +1,18 @@
-// Pieces of the catalogue records, copied into the room a record is built
-// in, in place in the output buffer: each returns the end of what it put.
-// `limit` is the end of that room; a piece never writes past it.
+// The pieces the catalogue records are built from, put in place in the
+// output buffer, and the one place of the byte tricks that make it fast:
+// overlapping copies, separators and prefixes copied as whole words or
+// blocks, eight bytes looked at in one word. The writers build their
+// records from these pieces alone.
+//
+// Each piece is put at `out` and returns the end of what it put; `limit`
+// is the end of the room the record was given (WriteRecord), and a piece
+// writes nothing at or past it: KESTRIX_ROOM_CHECK holds each to that
+// where random input runs. A piece reads nothing outside its own bytes.
 #ifndef KESTRIX_LISTING_RECORD_PIECES_H_
 #define KESTRIX_LISTING_RECORD_PIECES_H_
 
 #include <array>
 #include <bit>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,19 +20,24 @@
 #include <string_view>
 
 #include "listing/listing_fields.h"
+#include "listing/room_check.h"
 #include "runtime/file_channel.h"
 
 namespace kestrix {
+
+// The bytes left in the room from `out`.
+inline std::size_t RoomLeft(const char* out, const char* limit) {
+  return static_cast<std::size_t>(limit - out);
+}
 
 // Most pieces are short: those of 4 to 32 bytes are copied as two blocks
 // of a fixed size that overlap in the middle, which needs no call and
 // reads and writes nothing outside the piece. An empty piece may have no
 // data at all, which memcpy must not be given.
-inline char* PutText(char* out, std::string_view piece,
-                     [[maybe_unused]] const char* limit) {
+inline char* PutText(char* out, std::string_view piece, const char* limit) {
   const char* from = piece.data();
   std::size_t size = piece.size();
-  assert(size <= static_cast<std::size_t>(limit - out));
+  KESTRIX_ROOM_CHECK(size <= RoomLeft(out, limit));
   if (size >= 16 && size <= 32) {
     std::memcpy(out, from, 16);
     std::memcpy(out + size - 16, from + size - 16, 16);
@@ -42,14 +53,154 @@ inline char* PutText(char* out, std::string_view piece,
   return out + size;
 }
 
+inline char* PutByte(char* out, char byte, const char* limit) {
+  KESTRIX_ROOM_CHECK(1 <= RoomLeft(out, limit));
+  *out = byte;
+  return out + 1;
+}
+
 // Date, time and mark have their width on every File line: copied as a
 // block of that width when they have it.
 template <std::size_t kWidth>
 inline char* PutColumn(char* out, std::string_view piece, const char* limit) {
   if (piece.size() != kWidth) return PutText(out, piece, limit);
-  assert(kWidth <= static_cast<std::size_t>(limit - out));
+  KESTRIX_ROOM_CHECK(kWidth <= RoomLeft(out, limit));
   std::memcpy(out, piece.data(), kWidth);
   return out + kWidth;
+}
+
+// A separator of at most three bytes, copied as four: the room of a
+// record counts ShortText::kRoom for each, the one byte more included.
+struct ShortText {
+  static constexpr std::size_t kRoom = 4;
+  explicit ShortText(std::string_view text) : size(text.size()) {
+    KESTRIX_ROOM_CHECK(text.size() < kRoom);
+    std::memcpy(bytes, text.data(), text.size());
+  }
+  char bytes[kRoom] = {};
+  std::size_t size;
+};
+
+inline char* PutShort(char* out, ShortText text, const char* limit) {
+  KESTRIX_ROOM_CHECK(ShortText::kRoom <= RoomLeft(out, limit));
+  std::memcpy(out, text.bytes, ShortText::kRoom);
+  return out + text.size;
+}
+
+// A text followed by spare bytes up to a whole number of blocks, copied
+// block by block, the spare bytes included: no call and no test of its
+// length but the loop's. Room() is what it takes.
+class BlockText {
+ public:
+  static constexpr std::size_t kBlock = 16;
+  BlockText() = default;
+  explicit BlockText(std::string_view text)
+      : bytes_((text.size() + kBlock - 1) / kBlock * kBlock, '\0'),
+        size_(text.size()) {
+    if (!text.empty()) std::memcpy(bytes_.data(), text.data(), text.size());
+  }
+  std::size_t Room() const { return bytes_.size(); }
+  char* Put(char* out, const char* limit) const {
+    KESTRIX_ROOM_CHECK(Room() <= RoomLeft(out, limit));
+    // Held in locals: the stores into the output might change the members,
+    // for all the compiler knows, and would have them read again.
+    const char* from = bytes_.data();
+    std::size_t size = size_;
+    for (std::size_t at = 0; at < size; at += kBlock) {
+      std::memcpy(out + at, from + at, kBlock);
+    }
+    return out + size;
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t size_ = 0;
+};
+
+// The eight bytes from `bytes` as one word, in memory order.
+inline std::uint64_t Word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+inline std::uint32_t Word4(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The word that holds these bytes in memory, in their order.
+template <std::size_t kSize>
+constexpr std::uint64_t WordOf(const unsigned char (&bytes)[kSize]) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < kSize; ++i) {
+    std::size_t at =
+        std::endian::native == std::endian::little ? i : kSize - 1 - i;
+    word |= std::uint64_t{bytes[i]} << (8 * at);
+  }
+  return word;
+}
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101u;
+inline constexpr std::uint64_t kTops = 0x8080808080808080u;
+
+// The top bit of some byte is set when any byte of the eight lies outside
+// "#" to "~", and of none when there is none. At the first such byte in
+// the word, and only there (the bytes before it neither borrow nor
+// carry), the subtraction leaves the top bit set for a byte below "#" or
+// from 163 up, and the addition for a byte from 127 to 254. Below "#" are
+// the control codes and the double quote, but also the space and "!": a
+// text with those is not plain.
+inline std::uint64_t Specials(std::uint64_t word) {
+  return (word - '#' * kOnes) | (word + kOnes);
+}
+
+// The shortest text CopyIfPlain takes.
+inline constexpr std::size_t kPlainCopyMinimum = 8;
+
+// Copies a text of at least kPlainCopyMinimum bytes to `out`, eight bytes
+// at a time (the last eight overlapping the ones before), and says whether
+// every byte of it lies within "#" to "~", looked at as it is copied.
+// Writes exactly the text's bytes, whatever the answer.
+inline bool CopyIfPlain(char* out, std::string_view text) {
+  const char* from = text.data();
+  std::size_t size = text.size();
+  KESTRIX_ROOM_CHECK(size >= kPlainCopyMinimum);
+  std::uint64_t first = Word(from);
+  std::memcpy(out, &first, sizeof first);
+  std::uint64_t specials = Specials(first);
+  for (std::size_t at = 8; at + 8 < size; at += 8) {
+    std::uint64_t word = Word(from + at);
+    std::memcpy(out + at, &word, sizeof word);
+    specials |= Specials(word);
+  }
+  std::uint64_t last = Word(from + size - 8);
+  std::memcpy(out + size - 8, &last, sizeof last);
+  specials |= Specials(last);
+  return (specials & kTops) == 0;
+}
+
+// Whether the eight bytes are "NN-NN-NN", each N a digit: with the
+// pattern's bytes taken away (by exclusive or), a digit leaves 0 to 9 and
+// a dash 0, and adding what brings 9 (for a dash 0) to 127 sets the top
+// bit of a byte that is not so.
+inline bool IsDatePattern(const char* bytes) {
+  constexpr std::uint64_t kPattern =
+      WordOf({'0', '0', '-', '0', '0', '-', '0', '0'});
+  constexpr std::uint64_t kToTop =
+      WordOf({0x76, 0x76, 0x7F, 0x76, 0x76, 0x7F, 0x76, 0x76});
+  std::uint64_t left = Word(bytes) ^ kPattern;
+  return ((left | (left + kToTop)) & kTops) == 0;
+}
+
+// Whether the four bytes are "NN:N", looked at as IsDatePattern does.
+inline bool IsTimePattern(const char* bytes) {
+  constexpr std::uint32_t kPattern = WordOf({'0', '0', ':', '0'});
+  constexpr std::uint32_t kToTop = WordOf({0x76, 0x76, 0x7F, 0x76});
+  constexpr std::uint32_t kTops4 = 0x80808080u;
+  std::uint32_t left = Word4(bytes) ^ kPattern;
+  return ((left | (left + kToTop)) & kTops4) == 0;
 }
 
 // 1 for the codes of the digits 0 to 9, 0 for every other byte.
@@ -63,9 +214,7 @@ constexpr std::array<unsigned char, 256> kIsDigit = [] {
 // with each space made a zero byte, the zero bits below the first one set
 // (in memory order) count them.
 inline int LeadingSpaces(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  word ^= 0x2020202020202020u;
+  std::uint64_t word = Word(bytes) ^ (' ' * kOnes);
   int zero_bits = std::endian::native == std::endian::little
                       ? std::countr_zero(word)
                       : std::countl_zero(word);
@@ -94,17 +243,22 @@ inline char* PutSizeDigits(char* out, std::string_view column) {
   return out;
 }
 
-// The size from its column, which on a File line is whole: spaces, then
-// the number with a separator every three digits. When the column's first
-// digit is not a zero, its digits as they stand are the size: they are
-// kept from where the leading spaces end (skipped eight at a time), the
-// last eight bytes, which hold most sizes, by a loop of fixed length that
-// the compiler unrolls without a test per byte. Any other column goes by
-// PutSizeDigits.
-inline char* PutSize(char* out, std::string_view column,
-                     [[maybe_unused]] const char* limit) {
-  // One byte is stored for each of the column's, or the one "0".
-  assert(column.size() + 1 <= static_cast<std::size_t>(limit - out));
+// The room the size of a File line takes: one byte for each of the
+// column's, or the one "0".
+inline std::size_t SizeRoom(std::string_view column) {
+  return column.size() + 1;
+}
+
+// The size, from its column, as the records write it: the column's digits
+// as a number in decimal, "0" when there is none. On a File line the
+// column is whole: spaces, then the number with a separator every three
+// digits. When the column's first digit is not a zero, its digits as they
+// stand are the size: they are kept from where the leading spaces end
+// (skipped eight at a time), the last eight bytes, which hold most sizes,
+// by a loop of fixed length that the compiler unrolls without a test per
+// byte. Any other column goes by PutSizeDigits.
+inline char* PutSize(char* out, std::string_view column, const char* limit) {
+  KESTRIX_ROOM_CHECK(SizeRoom(column) <= RoomLeft(out, limit));
   constexpr std::size_t kColumnWidth = kFileColumns.size.width;
   constexpr std::size_t kLastEight = kColumnWidth - 8;
   if (column.size() == kColumnWidth) {
@@ -139,25 +293,25 @@ inline SplitName SplitAtDot(std::string_view name) {
   return split;
 }
 
-// Writes a record of at most `bound` bytes, built by `put(out, limit)`
+// Writes a record of at most `room` bytes, built by `put(out, limit)`
 // where it will be written out, in the output buffer; only a record of
 // very long fields goes through `spare`, a string of its own.
 template <typename Put>
 [[gnu::always_inline]] inline void WriteRecord(FileChannel& file,
                                                std::string& spare,
-                                               std::size_t bound, Put put) {
-  if (bound > kOutputSpace) {
-    spare.resize(bound);
+                                               std::size_t room, Put put) {
+  if (room > kOutputSpace) {
+    spare.resize(room);
     char* start = spare.data();
-    char* end = put(start, start + bound);
+    char* end = put(start, start + room);
+    KESTRIX_ROOM_CHECK(end >= start && end <= start + room);
     file.Write({start, static_cast<std::size_t>(end - start)});
     return;
   }
   char* start = file.Space();
-  char* end = put(start, start + bound);
-  std::size_t count = static_cast<std::size_t>(end - start);
-  assert(count <= bound);
-  file.Commit(count);
+  char* end = put(start, start + room);
+  KESTRIX_ROOM_CHECK(end >= start && end <= start + room);
+  file.Commit(static_cast<std::size_t>(end - start));
 }
 
 }  // namespace kestrix

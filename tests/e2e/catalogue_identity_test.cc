@@ -51,6 +51,8 @@ const Switches kSwitchSets[] = {
     {{"/M"}, {"T", "", true, false}},
     {{"/D'"}, {"T", "'", false, false}},
     {{"/M", "/S", "/D\""}, {"T", "\"", true, true}},
+    {{"/C"}, {"T", "", false, false, true}},
+    {{"/C", "/M", "/S"}, {"T", "", true, true, true}},
 };
 
 // Runs kestrix with each switch set on a Tape program that writes these

@@ -68,7 +68,7 @@ TEST(CsvReadersTest, OneVolumeWithItsListingKept) {
 const char kVolumes[] =
     "tape\tvolume\tinfo\tserial\tcreated_date\tcreated_time\tcreated_by\t"
     "title\n"
-    "T\t1\tWeekly, \"full\"\t1234\t1993-03-10\t18:00\tCMS 2.0\t"
+    "T\t1\tWeekly, \"full\"\t1A2B-3C4D\t1993-03-10\t18:00\tCMS 2.0\t"
     "Café, \"Rôle\" ╔═╗ it's\n"
     "T\t2\t│ box │\t\t13-45-93\t00:00\t\t─┼─ end\n";
 
@@ -82,12 +82,12 @@ const char kSplitFiles[] =
 const char kMergedFiles[] =
     "tape\tvolume\tinfo\tserial\tcreated_date\tcreated_time\tcreated_by\t"
     "title\tdirectory\tname\tdate\ttime\tsize\n"
-    "T\t1\tWeekly, \"full\"\t1234\t1993-03-10\t18:00\tCMS 2.0\t"
+    "T\t1\tWeekly, \"full\"\t1A2B-3C4D\t1993-03-10\t18:00\tCMS 2.0\t"
     "Café, \"Rôle\" ╔═╗ it's\t\\\tCOMMAND.COM\t1993-03-10\t06:00\t47845\n"
-    "T\t1\tWeekly, \"full\"\t1234\t1993-03-10\t18:00\tCMS 2.0\t"
+    "T\t1\tWeekly, \"full\"\t1A2B-3C4D\t1993-03-10\t18:00\tCMS 2.0\t"
     "Café, \"Rôle\" ╔═╗ "
     "it's\t\\A,\"B\"'S\tIT'S,\"X\".DOC\t2079-12-31\t12:30\t0\n"
-    "T\t1\tWeekly, \"full\"\t1234\t1993-03-10\t18:00\tCMS 2.0\t"
+    "T\t1\tWeekly, \"full\"\t1A2B-3C4D\t1993-03-10\t18:00\tCMS 2.0\t"
     "Café, \"Rôle\" ╔═╗ it's\t\\══\tCAFé.TXT\t1980-01-01\t23:59\t1234567\n"
     "T\t2\t│ box │\t\t13-45-93\t00:00\t\t─┼─ end\t\\\tREADME\t02-30-93\t"
     "01:05\t925\n";

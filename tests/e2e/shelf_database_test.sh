@@ -78,7 +78,7 @@ sqlite3 shelf.db ".read $schema" \
   ".import --csv --skip 1 TAPE2.FIL split_file_records" || fail "loading TAPE2"
 
 expect "the volumes" "$(query "SELECT * FROM volumes ORDER BY tape, volume")" \
-'TAPE1|1|Monday full|1234|1994-03-14|18:00|CMS 2.0|Office, "full"
+'TAPE1|1|Monday full|1A2B-3C4D|1994-03-14|18:00|CMS 2.0|Office, "full"
 TAPE1|2|Tuesday inc||1994-03-15|18:05|CMS 2.0|Letters
 TAPE2|1|Friday full||1994-04-01|07:45|CMS 2.0|Office, full again'
 expect "the files" "$(query "SELECT * FROM files ORDER BY tape, volume, directory, name")" \

@@ -23,6 +23,7 @@
 #include "captured_listings.h"
 #include "child_process.h"
 #include "listing/listing_fields.h"
+#include "reference_catalogue.h"
 #include "scratch_dir.h"
 #include "tape_backup.h"
 #include "tape_listing.h"
@@ -101,7 +102,7 @@ TEST(TapeStandInTest, ListingColumnsAreTheOnesTheCatalogueReads) {
   EXPECT_EQ(lines[5], "UTIL               <DIR>    03-11-93    07:15 PM \\DOS");
   FileFields big = TakeFileFields(lines[6]);
   EXPECT_EQ(big.file_name, "BIG.DAT");
-  EXPECT_EQ(FileSize(big.size_column), 1234567890123);
+  EXPECT_EQ(ReferenceSize(big.size_column), 1234567890123);
   EXPECT_EQ(big.file_date, "12-31-99  ");
   EXPECT_EQ(big.file_time, "11:59");
   EXPECT_EQ(big.file_am_pm, "PM");
@@ -489,7 +490,7 @@ TEST(TapeStandInTest, TextIsListedInTheDosCodePage) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile("T.HED"),
             "tape,volume,info,serial,created_date,created_time,created_by,"
-            "title\r\n\"T\",1,\"Café _\",1,\"1980-01-01\",\"00:00\","
+            "title\r\n\"T\",1,\"Café _\",\"Nº 1\",\"1980-01-01\",\"00:00\","
             "\"Zoë\",\"Crème brûlée ½\"\r\n");
   EXPECT_EQ(ReadFile("T.FIL"),
             "tape,volume,directory,name,date,time,size\r\n"
@@ -535,7 +536,7 @@ TEST(TapeStandInTest, BackupOfADirectoryTree) {
       FileFields file = TakeFileFields(line);
       kinds.push_back(std::string(file.file_dir) + " " +
                       std::string(file.file_name) + " " +
-                      std::to_string(FileSize(file.size_column)));
+                      std::to_string(ReferenceSize(file.size_column)));
     } else if (kind == LineKind::kTitle) {
       kinds.push_back(line);
     }
@@ -553,7 +554,7 @@ std::map<std::uint64_t, std::string> FilesBySize(const std::string& listing) {
   for (const std::string& line : ListingLines(listing)) {
     if (ClassifyLine(line) != LineKind::kFile) continue;
     FileFields file = TakeFileFields(line);
-    files[static_cast<std::uint64_t>(FileSize(file.size_column))] =
+    files[static_cast<std::uint64_t>(ReferenceSize(file.size_column))] =
         std::string(file.file_dir) + " " + std::string(file.file_name);
   }
   return files;

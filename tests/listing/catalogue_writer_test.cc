@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "run_error_matchers.h"
 #include "runtime/file_channel.h"
@@ -119,6 +121,101 @@ TEST(CatalogueWriterTest, RecordLayouts) {
     if (!c.merge) {
       EXPECT_EQ(run.hed, c.header + "\r\n") << c.what;
     }
+  }
+}
+
+// Three texts of 40 different bytes each, cut to the lengths of the
+// directory, name and extension below.
+const std::string kDirBytes = "\\ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789#$%";
+const std::string kBaseBytes = "abcdefghijklmnopqrstuvwxyz0123456789&()+";
+const std::string kExtBytes = "ZYXWVUTSRQPONMLKJIHGFEDCBA9876543210-_@!";
+
+// Directory, name and extension of every length from 1 to 40, one record
+// each, all in one file: each piece is copied by the way its length
+// chooses, and each record starts where the one before ended.
+TEST(CatalogueWriterTest, PiecesOfEveryLengthFrom1To40ByteForByte) {
+  struct Case {
+    const char* what;
+    const char* quote;
+    bool split, csv;
+  } cases[] = {
+      {"no quote, /S", "", 1, 0},
+      {"apostrophe, /S", "'", 1, 0},
+      {"apostrophe, the name whole", "'", 0, 0},
+      {"/C /S", "", 1, 1},
+      {"/C, the name whole", "", 0, 1},
+  };
+  ASSERT_EQ(kDirBytes.size(), 40u);
+  for (const Case& c : cases) {
+    CatalogueSettings settings{"T", "T", c.quote, false, c.split, c.csv};
+    std::vector<std::string> names;
+    std::string expected =
+        c.csv ? (c.split ? "tape,volume,directory,name,extension,date,time,"
+                           "size\r\n"
+                         : "tape,volume,directory,name,date,time,size\r\n")
+              : "";
+    for (std::size_t n = 1; n <= 40; ++n) {
+      std::string dir = kDirBytes.substr(0, n);
+      std::string base = kBaseBytes.substr(0, n);
+      std::string ext = kExtBytes.substr(0, n);
+      names.push_back(base + "." + ext);
+      std::string q = c.csv ? "\"" : c.quote;
+      std::string join = q + "," + q;
+      std::string name = c.split ? base + join + ext : base + "." + ext;
+      expected += c.csv ? "\"T\",1," : q + "T" + q + ",1,";
+      expected += q + dir + join + name + join;
+      expected +=
+          c.csv ? "1993-03-10\",\"06:00\",925\r\n"
+                : "03-10-93  " + join + "06:00" + join + "AM" + q + ",925\r\n";
+    }
+    WrittenFiles written =
+        WriteCatalogue(settings, "T", [&](CatalogueWriter& writer) {
+          ListingFields fields = VolumeOne();
+          for (std::size_t n = 1; n <= 40; ++n) {
+            FileFields file = Command(names[n - 1]);
+            std::string_view dir = kDirBytes;
+            file.file_dir = dir.substr(0, n);
+            writer.OnFileLine(fields, file);
+          }
+        });
+    EXPECT_EQ(written.fil, expected) << c.what;
+  }
+}
+
+// A record too long for the room after the output buffer is built apart:
+// it and the record after it are exact.
+TEST(CatalogueWriterTest, RecordLongerThan4096BytesExactAfterItsLineEnd) {
+  const std::string box(1400, '\xCD');  // three bytes each in UTF-8
+  std::string box_utf8;
+  for (int i = 0; i < 1400; ++i) box_utf8 += "\u2550";
+  struct Case {
+    const char* what;
+    bool csv;
+    std::string dir, fil;
+  } cases[] = {
+      {"a directory of 5,000 characters", false, std::string(5000, 'D'),
+       "T,1," + std::string(5000, 'D') +
+           ",COMMAND.COM,03-10-93  ,06:00,AM,925\r\n"
+           "T,1,\\DOS,COMMAND.COM,03-10-93  ,06:00,AM,925\r\n"},
+      {"/C, a directory of 1,400 box characters", true, box,
+       "tape,volume,directory,name,date,time,size\r\n"
+       "\"T\",1,\"" +
+           box_utf8 +
+           "\",\"COMMAND.COM\",\"1993-03-10\",\"06:00\",925\r\n"
+           "\"T\",1,\"\\DOS\",\"COMMAND.COM\",\"1993-03-10\",\"06:00\","
+           "925\r\n"},
+  };
+  for (const Case& c : cases) {
+    CatalogueSettings settings{"T", "T", "", false, false, c.csv};
+    WrittenFiles written =
+        WriteCatalogue(settings, "T", [&](CatalogueWriter& writer) {
+          ListingFields fields = VolumeOne();
+          FileFields file = Command();
+          file.file_dir = c.dir;
+          writer.OnFileLine(fields, file);
+          writer.OnFileLine(fields, Command());
+        });
+    EXPECT_EQ(written.fil, c.fil) << c.what;
   }
 }
 

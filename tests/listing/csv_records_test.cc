@@ -41,7 +41,8 @@ ListingFields VolumeOne() {
   ListingFields fields;
   fields.vol_number = "1";
   fields.vol_info = "Weekly, \"full\"";
-  fields.vol_digits = "12345678";
+  fields.vol_digits = "1234";
+  fields.vol_serial = "1A2B-3C4D";
   fields.created_date = "03-10-93  ";
   fields.created_time = "06:00";
   fields.created_am_pm = "PM";
@@ -95,7 +96,7 @@ WrittenFiles WriteTape(const CatalogueSettings& settings) {
 }
 
 const std::string kVolumeOne =
-    R"("T1",1,"Weekly, ""full""",12345678,"1993-03-10","18:00","CMS 2.0",)"
+    R"("T1",1,"Weekly, ""full""","1A2B-3C4D","1993-03-10","18:00","CMS 2.0",)"
     R"("Café, ""Rôle"" ╔═╗ it's")";
 const std::string kVolumeTwo = R"("T1",2,"│ box │",,"13-45-93","00:00","","")";
 // The volume fields before the first title: all empty.
@@ -308,6 +309,64 @@ TEST(CsvRecordsTest, TextAndNumbers) {
     });
     EXPECT_EQ(out, c.field) << "number: " << c.digits;
   }
+}
+
+// Dates and times that a faster way of reading them once got wrong, each
+// named after the fault.
+TEST(CsvRecordsTest, DatesAndTimesOnceMisread) {
+  struct Case {
+    const char* fault;
+    const char* date;   // or the time, with its mark
+    const char* am_pm;  // null for a date
+    const char* field;
+  } cases[] = {
+      {"1900 taken for a leap year", "02-29-1900", nullptr, R"("02-29-1900")"},
+      {"2100 taken for a leap year", "02-29-2100", nullptr, R"("02-29-2100")"},
+      {"2000 not taken for a leap year", "02-29-2000", nullptr,
+       R"("2000-02-29")"},
+      {"a month with a leading space not read", " 1-05-80", nullptr,
+       R"("1980-01-05")"},
+      {"a day of three digits read as two", "01-011-90", nullptr,
+       R"("01-011-90")"},
+      {"a month of three digits read as two", "001-01-90", nullptr,
+       R"("001-01-90")"},
+      {"an hour with a leading space not read", " 9:59", "AM", R"("09:59")"},
+  };
+  for (const Case& c : cases) {
+    std::string_view text = c.date;
+    std::string out;
+    if (c.am_pm == nullptr) {
+      out = Field(text.size(), [&](char* at, const char* limit) {
+        return PutCsvDate(at, text, limit);
+      });
+    } else {
+      std::string_view am_pm = c.am_pm;
+      out = Field(text.size() + 1 + am_pm.size(),
+                  [&](char* at, const char* limit) {
+                    return PutCsvTime(at, text, am_pm, limit);
+                  });
+    }
+    EXPECT_EQ(out, c.field) << c.fault;
+  }
+}
+
+// The volume's info is text whatever it holds: a reader must not take an
+// info of digits for a number, nor an empty one for no value.
+TEST(CsvRecordsTest, AllDigitAndEmptyInfoAreQuoted) {
+  CatalogueSettings settings{"T1", "T1", "", false, false, true};
+  WrittenFiles written =
+      WriteCatalogue(settings, "T1", [](CatalogueWriter& writer) {
+        ListingFields fields = VolumeTwo();
+        fields.vol_info = "1994";
+        writer.OnTitleLine(fields);
+        fields.vol_info = "";
+        writer.OnTitleLine(fields);
+      });
+  EXPECT_EQ(written.hed,
+            Lines({"tape,volume,info,serial,created_date,created_time,"
+                   "created_by,title",
+                   R"("T1",2,"1994",,"13-45-93","00:00","","")",
+                   R"("T1",2,"",,"13-45-93","00:00","","")"}));
 }
 
 // Plain text of eight bytes or more is copied as it stands: any byte of

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+
+#include "listing/record_pieces.h"
 
 namespace kestrix {
 namespace {
@@ -71,31 +74,35 @@ TEST(ListingFieldsTest, VolumeCreatedAndTitleFields) {
   struct Case {
     const char* what;
     std::string line;
-    ListingFields expected;
+    const char *number, *info, *digits, *serial;
   } cases[] = {
       {"full Volume line",
        At({{1, "Volume # 12"},
            {29, " Weekly set "},
            {48, "Serial no."},
            {60, "1A2B-3C4D"}}),
-       {"12", "Weekly set", "1234", "", "", "", "", ""}},
-      {"number in columns 13 to 14",
-       At({{1, "Volume #"}, {13, "12"}}),
-       {"1", "", "", "", "", "", "", ""}},
-      {"short Volume line",
-       "Volume # 7   Daily",
-       {"7", "", "", "", "", "", "", ""}},
+       "12", "Weekly set", "1234", "1A2B-3C4D"},
+      {"number in columns 13 to 14", At({{1, "Volume #"}, {13, "12"}}), "1", "",
+       "", ""},
+      {"short Volume line", "Volume # 7   Daily", "7", "", "", ""},
       {"Volume line with a long serial",
-       At({{1, "Volume # 1"}, {60, "12-34-56-78-90-12-34"}}),
-       {"1", "", "1234567890", "", "", "", "", ""}},
+       At({{1, "Volume # 1"}, {60, "12-34-56-78-90-12-34"}}), "1", "",
+       "1234567890", "12-34-56-78-90-"},
+      {"info of exactly 19 characters, the serial right after it",
+       At({{1, "Volume # 3"}, {29, "ABCDEFGHIJKLMNOPQRS"}, {48, "TUV"}}), "3",
+       "ABCDEFGHIJKLMNOPQRS", "", ""},
+      {"serial filling all 15 columns, more text after it",
+       At({{1, "Volume # 4"}, {60, "1A2B-3C4D-5E6F7X"}}), "4", "", "1234567",
+       "1A2B-3C4D-5E6F7"},
   };
   for (const Case& c : cases) {
     ListingFields fields;
     ASSERT_EQ(ClassifyLine(c.line), LineKind::kVolume) << c.what;
     TakeVolumeFields(c.line, fields);
-    EXPECT_EQ(fields.vol_number, c.expected.vol_number) << c.what;
-    EXPECT_EQ(fields.vol_info, c.expected.vol_info) << c.what;
-    EXPECT_EQ(fields.vol_digits, c.expected.vol_digits) << c.what;
+    EXPECT_EQ(fields.vol_number, c.number) << c.what;
+    EXPECT_EQ(fields.vol_info, c.info) << c.what;
+    EXPECT_EQ(fields.vol_digits, c.digits) << c.what;
+    EXPECT_EQ(fields.vol_serial, c.serial) << c.what;
   }
 
   ListingFields fields;
@@ -125,50 +132,78 @@ TEST(ListingFieldsTest, VolumeCreatedAndTitleFields) {
   EXPECT_EQ(fields.created_date, "3-1-93");
 }
 
+// The size as the records write it, from its column.
+std::string SizeText(std::string_view column) {
+  std::string room(SizeRoom(column), '\0');
+  char* end = PutSize(room.data(), column, room.data() + room.size());
+  room.resize(static_cast<std::size_t>(end - room.data()));
+  return room;
+}
+
 TEST(ListingFieldsTest, FileFields) {
   struct Case {
     const char* what;
     std::string line;
     std::string name, date, time, am_pm, dir;
-    std::int64_t size;
+    const char* size;  // as the records write it
   } cases[] = {
       {"worked example",
        FileLine("COMMAND.COM", "925", "03-10-93", "06:00", "AM", "\\DOS"),
-       "COMMAND.COM", "03-10-93  ", "06:00", "AM", "\\DOS", 925},
+       "COMMAND.COM", "03-10-93  ", "06:00", "AM", "\\DOS", "925"},
       {"size with separators",
        FileLine("BIG.DAT", "1,234,567", "03-10-93", "06:00", "PM", "\\"),
-       "BIG.DAT", "03-10-93  ", "06:00", "PM", "\\", 1234567},
+       "BIG.DAT", "03-10-93  ", "06:00", "PM", "\\", "1234567"},
       {"size with no digits",
        FileLine("X", "n/a", "03-10-93", "06:00", "PM", "\\"), "X", "03-10-93  ",
-       "06:00", "PM", "\\", 0},
+       "06:00", "PM", "\\", "0"},
       {"size above 32 bits kept exact",
        FileLine("HUGE", "9,999,999,999", "03-10-93", "06:00", "PM", "\\"),
-       "HUGE", "03-10-93  ", "06:00", "PM", "\\", 9999999999},
+       "HUGE", "03-10-93  ", "06:00", "PM", "\\", "9999999999"},
       {"thirteen digits",
        FileLine("HUGE", "1234567890123", "03-10-93", "06:00", "PM", "\\"),
-       "HUGE", "03-10-93  ", "06:00", "PM", "\\", 1234567890123},
+       "HUGE", "03-10-93  ", "06:00", "PM", "\\", "1234567890123"},
       {"line of 49 characters",
        FileLine("A", "1", "03-10-93", "06:00", "AM", "") + "X", "A",
-       "03-10-93  ", "06:00", "AM", "", 1},
+       "03-10-93  ", "06:00", "AM", "", "1"},
       {"line ending at its AM/PM mark",
        FileLine("A", "1", "03-10-93", "06:00", "AM", ""), "A", "03-10-93  ",
-       "06:00", "AM", "", 1},
+       "06:00", "AM", "", "1"},
       {"directory with trailing spaces and spaces inside",
        FileLine("A", "1", "03-10-93", "06:00", "AM", "\\MY DIR   "), "A",
-       "03-10-93  ", "06:00", "AM", "\\MY DIR", 1},
+       "03-10-93  ", "06:00", "AM", "\\MY DIR", "1"},
+      {"size with leading zeros",
+       FileLine("Z", "0,001,234", "03-10-93", "06:00", "AM", "\\"), "Z",
+       "03-10-93  ", "06:00", "AM", "\\", "1234"},
+      {"size of zeros only",
+       FileLine("Z", "0,000", "03-10-93", "06:00", "AM", "\\"), "Z",
+       "03-10-93  ", "06:00", "AM", "\\", "0"},
       {"name of 12 characters",
        FileLine("ABCDEFGH.TXT", "1", "03-10-93", "06:00", "AM", "\\"),
-       "ABCDEFGH.TXT", "03-10-93  ", "06:00", "AM", "\\", 1},
+       "ABCDEFGH.TXT", "03-10-93  ", "06:00", "AM", "\\", "1"},
   };
   for (const Case& c : cases) {
     FileFields fields = TakeFileFields(c.line);
     EXPECT_EQ(fields.file_name, c.name) << c.what;
-    EXPECT_EQ(FileSize(fields.size_column), c.size) << c.what;
+    EXPECT_EQ(SizeText(fields.size_column), c.size) << c.what;
     EXPECT_EQ(fields.file_date, c.date) << c.what;
     EXPECT_EQ(fields.file_time, c.time) << c.what;
     EXPECT_EQ(fields.file_am_pm, c.am_pm) << c.what;
     EXPECT_EQ(fields.file_dir, c.dir) << c.what;
   }
+}
+
+// Where random input runs (the builds with the room checks) a piece given
+// less room than it takes stops the program before it writes.
+TEST(RecordPiecesDeathTest, PieceLongerThanItsRoomStopsTheProgram) {
+#if defined(KESTRIX_CHECKS)
+  char room[16] = {};
+  EXPECT_DEATH(PutText(room, "123456789", room + 8),
+               "record room check failed");
+  EXPECT_DEATH(PutSize(room, "    1,234,567", room + 13),
+               "record room check failed");
+#else
+  GTEST_SKIP() << "the room checks are built where random input runs";
+#endif
 }
 
 TEST(ListingFieldsTest, DigitsOnly) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "listing/catalogue_writer.h"
+#include "run_error_matchers.h"
 #include "runtime/file_channel.h"
 #include "scratch_dir.h"
 
@@ -51,12 +52,13 @@ struct Read {
 
 // The listings read one after another by one reader, as the volumes of a
 // run are, without a quote character.
-Read ReadListings(const std::vector<std::string>& listings,
-                  bool merge = false) {
+Read ReadListings(const std::vector<std::string>& listings, bool merge = false,
+                  bool csv = false) {
   ScratchDir scratch;
   CatalogueSettings settings;
   settings.tape_arg = settings.tape_name = "T";
   settings.merge = merge;
+  settings.csv = csv;
   FileChannel listing, catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
@@ -169,6 +171,75 @@ TEST(ListingReaderTest, ListingsBecomeRecordsAndReports) {
     EXPECT_EQ(read.reports, c.reports) << c.what;
     EXPECT_EQ(read.fil, c.fil) << c.what;
     EXPECT_EQ(read.hed, c.hed) << c.what;
+  }
+}
+
+// The header lines of a volume at their columns: "Volume # " and the
+// number, the info from column 29, the serial from column 60.
+std::string VolumeLine(const std::string& info, const std::string& serial) {
+  std::string line = "Volume # 1";
+  line.resize(28, ' ');
+  line += info;
+  if (!serial.empty()) {
+    line.resize(59, ' ');
+    line += serial;
+  }
+  return line + "\r\n";
+}
+
+const std::string kCreated =
+    "Created on 03-10-93  at  06:00 PM" + std::string(8, ' ') + "CMS 2.0\r\n";
+
+// The volume's record in both formats: the default keeps the serial's
+// digits alone, /C the serial as the listing has it.
+TEST(ListingReaderTest, VolumeFieldsInTheHeaderRecord) {
+  const std::string csv_row =
+      "tape,volume,info,serial,created_date,created_time,created_by,title\r\n";
+  struct Case {
+    const char* what;
+    std::string volume_line;
+    std::string hed, csv_hed;
+  } cases[] = {
+      {"a serial of letters and digits", VolumeLine("Weekly", "1A2B-3C4D"),
+       "T,1,Weekly,1234,03-10-93  ,06:00,PM,CMS 2.0,Accounts\r\n",
+       R"("T",1,"Weekly","1A2B-3C4D","1993-03-10","18:00","CMS 2.0","Accounts")"
+       "\r\n"},
+      {"a serial of digits alone is bare under /C",
+       VolumeLine("Weekly", "0042"),
+       "T,1,Weekly,0042,03-10-93  ,06:00,PM,CMS 2.0,Accounts\r\n",
+       R"("T",1,"Weekly",0042,"1993-03-10","18:00","CMS 2.0","Accounts")"
+       "\r\n"},
+      {"an info of exactly 19 characters",
+       VolumeLine("ABCDEFGHIJKLMNOPQRSTUV", ""),
+       "T,1,ABCDEFGHIJKLMNOPQRS,,03-10-93  ,06:00,PM,CMS 2.0,Accounts\r\n",
+       R"("T",1,"ABCDEFGHIJKLMNOPQRS",,"1993-03-10","18:00","CMS 2.0","Accounts")"
+       "\r\n"},
+      {"a serial filling all 15 columns", VolumeLine("", "A1B2C3D4E5F6G7H8"),
+       "T,1,,1234567,03-10-93  ,06:00,PM,CMS 2.0,Accounts\r\n",
+       R"("T",1,"","A1B2C3D4E5F6G7H","1993-03-10","18:00","CMS 2.0","Accounts")"
+       "\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string listing = c.volume_line + kCreated + Title("Accounts");
+    EXPECT_EQ(ReadListings({listing}).hed, c.hed) << c.what;
+    EXPECT_EQ(ReadListings({listing}, false, true).hed, csv_row + c.csv_hed)
+        << c.what;
+  }
+}
+
+// A line over 32,767 characters is error 5 also where it lies whole in the
+// input buffer, with lines before and after it; one of 32,767 is read.
+TEST(ListingReaderTest, LineOfExactly32768BytesInTheMiddleOfABufferIsError5) {
+  struct Case {
+    std::size_t length;
+    int error;
+  } cases[] = {{32767, 0}, {32768, 5}};
+  for (const Case& c : cases) {
+    std::string listing = Volume(1) + File("A", "1") +
+                          std::string(c.length, 'x') + "\r\n" + File("B", "2");
+    ASSERT_LT(listing.size(), kInputBufferSize);
+    EXPECT_EQ(ErrorRaisedBy([&] { ReadListings({listing}); }), c.error)
+        << c.length;
   }
 }
 
