@@ -16,7 +16,7 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 pane() { tmux -L "$socket" capture-pane -p -t kx; }
 row() { pane | sed -n "$1p"; }
 
-# Whether the pane shows the text within a second, or (with "!") stops
+# Whether the pane shows the text within a second; whether it has stopped
 # showing it within a second.
 shows() {
   for _ in $(seq 1 20); do
@@ -48,15 +48,14 @@ wait_for "$work/T.1"
 row_has 7 " Working on Volume 1" || fail "row 7 before the resizes: $(row 7)"
 
 # Each size in turn, with something typed over the screen before it.
-for size in "81 25" "80 25" "82 26"; do
-  set -- $size
-  mark="typed-before-${1}x$2"
+for size in 81x25 80x25 82x26; do
+  mark="typed-before-$size"
   tmux -L "$socket" send-keys -t kx -l "$mark"
   shows "$mark" || fail "$mark was not echoed over the screen"
-  tmux -L "$socket" resize-window -t kx -x "$1" -y "$2"
-  gone "$mark" || fail "not drawn again at once after the resize to $1x$2"
-  row_has 7 " Working on Volume 1" || fail "row 7 after the resize to $1x$2: $(row 7)"
-  [ -e "$work/exit.txt" ] && fail "the volume ended before the resize to $1x$2"
+  tmux -L "$socket" resize-window -t kx -x "${size%x*}" -y "${size#*x}"
+  gone "$mark" || fail "not drawn again at once after the resize to $size"
+  row_has 7 " Working on Volume 1" || fail "row 7 after the resize to $size: $(row 7)"
+  [ -e "$work/exit.txt" ] && fail "the volume ended before the resize to $size"
 done
 
 wait_for "$work/exit.txt"
