@@ -973,32 +973,6 @@ TEST(TapeStandInTest, CapturedListingsWithoutAnIndex) {
   }
 }
 
-#ifndef _WIN32
-// A read-only directory (the installed sample's) is listed without an
-// index, silently.
-TEST(TapeStandInTest, ReadOnlyListingsWithoutAnIndex) {
-  ScratchDir scratch;
-  fs::create_directories("old");
-  WriteFile("old/T.1", "one\r\n");
-  WriteFile("old/T.2", "two\r\n");
-  ASSERT_EQ(chmod("old", 0555), 0);
-  if (access("old", W_OK) == 0) {
-    chmod("old", 0755);
-    GTEST_SKIP() << "a read-only directory is writable here";
-  }
-  const std::string listings[] = {"one\r\n", "two\r\n",
-                                  "Error 45: Volume not found.\r\n"};
-  for (int volume = 1; volume <= 3; ++volume) {
-    ChildResult run = Search("old", volume);
-    EXPECT_EQ(run.status, 0) << volume;
-    EXPECT_EQ(run.err, "") << volume;
-    EXPECT_EQ(run.out, listings[volume - 1]) << volume;
-  }
-  chmod("old", 0755);
-  EXPECT_EQ(Left("old"), (std::vector<std::string>{"T.1", "T.2"}));
-}
-#endif
-
 // A link that leads nowhere is backed up as a file as long as the name it
 // holds, on every system.
 TEST(TapeStandInTest, DanglingLinkIsAFileOfItsOwnSize) {
@@ -1049,6 +1023,35 @@ void DropPrivileges() {
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
     _exit(99);
   }
+}
+
+// A read-only directory (the installed sample's) is listed without an
+// index, silently.
+TEST(TapeStandInTest, ReadOnlyListingsWithoutAnIndex) {
+  ScratchDir scratch;
+  fs::create_directory("bin");
+  fs::copy_file(BinDir() + "/Tape", "bin/Tape");
+  fs::create_directories("old");
+  WriteFile("old/T.1", "one\r\n");
+  WriteFile("old/T.2", "two\r\n");
+  fs::permissions("old", fs::perms(0555));
+  const std::string listings[] = {"one\r\n", "two\r\n",
+                                  "Error 45: Volume not found.\r\n"};
+  for (int volume = 1; volume <= 3; ++volume) {
+    ChildResult run =
+        RunChild({scratch.path() + "/bin/Tape", "Search", "*.*", "/p", "/s",
+                  "/v=" + std::to_string(volume)},
+                 ChildOptions{{"TAPE=old"}, "", DropPrivileges, ""});
+    if (run.status == 99) {
+      fs::permissions("old", fs::perms(0755));
+      GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(run.status, 0) << volume;
+    EXPECT_EQ(run.err, "") << volume;
+    EXPECT_EQ(run.out, listings[volume - 1]) << volume;
+  }
+  fs::permissions("old", fs::perms(0755));
+  EXPECT_EQ(Left("old"), (std::vector<std::string>{"T.1", "T.2"}));
 }
 
 // A backup that fails part way adds nothing: the image is byte for byte
