@@ -333,22 +333,28 @@ void SaveListingsIndex(
   }
   fs::path folder(std::u8string(directory.begin(), directory.end()));
   fs::path path = folder / kListingsIndexName;
-  // A file of the index's name that is not an index is the user's.
+  // A file of the index's name that is not an index is the user's; one
+  // that holds the runs already (the directory changed in other names)
+  // only takes the directory's time again.
+  const std::string text = TextOf(runs);
   std::error_code failure;
+  bool holds_them = false;
   if (fs::symlink_status(path, failure).type() != fs::file_type::not_found) {
     IndexFile old(path, false);
     std::string old_text;
     std::vector<ListingRun> old_runs;
     if (!old.ReadAll(old_text) || !RunsOf(old_text, old_runs)) return;
+    holds_them = old_text == text;
   }
-  const std::string text = TextOf(runs);
-  NewFile index(path, ".new-");
-  std::string why;
-  if (!index.Make(why)) return;
-  if (std::fwrite(text.data(), 1, text.size(), index.file()) != text.size() ||
-      std::fflush(index.file()) != 0 ||
-      !SetModified(index.file(), kNotYetStamped) || !index.Place(why)) {
-    return;
+  if (!holds_them) {
+    NewFile index(path, ".new-");
+    std::string why;
+    if (!index.Make(why)) return;
+    if (std::fwrite(text.data(), 1, text.size(), index.file()) != text.size() ||
+        std::fflush(index.file()) != 0 ||
+        !SetModified(index.file(), kNotYetStamped) || !index.Place(why)) {
+      return;
+    }
   }
   // The index takes the directory's time as the directory has it with the
   // index in place, once no change can have that time any more and the

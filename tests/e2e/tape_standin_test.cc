@@ -883,6 +883,20 @@ TEST(TapeStandInTest, IndexOfCapturedListingsFollowsTheDirectory) {
                                                    "Tape.index", "t.2"}));
   EXPECT_EQ(ReadFile("old/Tape.index"),
             "Tape listings index 1\n1 1 T\n2 2 t\n3 3 T\n5 5 T\n");
+  // It has the directory's time: any change to the directory gives it
+  // another.
+  EXPECT_EQ(fs::last_write_time("old/Tape.index"), fs::last_write_time("old"));
+
+  // A file that is no listing, such as a run's new listing in the making,
+  // changes nothing of the tape: the index only takes the new time.
+  WriteFile("old/T.$$$", "");
+  whole_tape("with a file that is no listing",
+             {"one\r\n", "two\r\n", "three\r\n", kContinuation, "five\r\n",
+              kNotFound});
+  EXPECT_EQ(ReadFile("old/Tape.index"),
+            "Tape listings index 1\n1 1 T\n2 2 t\n3 3 T\n5 5 T\n");
+  EXPECT_EQ(fs::last_write_time("old/Tape.index"), fs::last_write_time("old"));
+  fs::remove("old/T.$$$");
 
   WriteFile("old/T.4", "four\r\n");
   whole_tape("with a listing added", {"one\r\n", "two\r\n", "three\r\n",
@@ -895,6 +909,7 @@ TEST(TapeStandInTest, IndexOfCapturedListingsFollowsTheDirectory) {
   whole_tape("with one removed and one renamed",
              {"one\r\n", "two\r\n", "three\r\n", "four\r\n", kNotFound});
   EXPECT_EQ(ReadFile("old/Tape.index"), "Tape listings index 1\n1 4 T\n");
+  EXPECT_EQ(fs::last_write_time("old/Tape.index"), fs::last_write_time("old"));
 
   // The index is no listing: a directory with nothing else is no tape.
   for (const char* listing : {"old/T.1", "old/T.2", "old/T.3", "old/T.4"}) {
