@@ -905,8 +905,9 @@ TEST(TapeStandInTest, IndexOfCapturedListingsFollowsTheDirectory) {
             "Tape listings index 1\n1 1 T\n2 2 t\n3 5 T\n");
 
   fs::remove("old/T.5");
-  fs::rename("old/t.2", "old/T.2");
-  whole_tape("with one removed and one renamed",
+  fs::remove("old/t.2");
+  WriteFile("old/T.2", "two\r\n");
+  whole_tape("with one removed and one written again",
              {"one\r\n", "two\r\n", "three\r\n", "four\r\n", kNotFound});
   EXPECT_EQ(ReadFile("old/Tape.index"), "Tape listings index 1\n1 4 T\n");
   EXPECT_EQ(fs::last_write_time("old/Tape.index"), fs::last_write_time("old"));
