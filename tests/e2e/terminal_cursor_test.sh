@@ -164,45 +164,41 @@ row_has 12 'PROMPT$' || fail "no prompt on the last row: $(row 12)"
 cursor_is "9 12 1" || fail "cursor after the prompt: $(cursor)"
 
 # --- a resize while a listing is converted ----------------------------------
-# The tape program leaves a pipe as its listing, fed in two pieces with a
-# pause between them and after them: the conversion lasts as long as the
-# test needs.
+# kestrix's reads of the listing after its first buffer are held
+# (held_reads.so) until the test lets them go: the conversion lasts as long
+# as the test needs.
 convert="$work/convert"
-mkdir -p "$convert/bin"
+mkdir -p "$convert/held"
 {
   printf 'VOLUME\nTITLE First title\n'
   for i in $(seq 1 5000); do printf 'FILE F%s.TXT %s 01-01-90 01:00 AM\n' "$i" "$i"; done
 } >"$convert/tape.img"
-cat >"$convert/bin/Tape" <<TAPE
-#!/bin/sh
-case "\$5" in
-  /v=1) '$bin/Tape' "\$@" > whole.txt
-        rm -f T.1 && mkfifo T.1
-        # (Kept from the hang-up its terminal sends when the program ends.)
-        trap '' HUP
-        ( head -c 100000 whole.txt; touch fed1; sleep 3
-          tail -c +100001 whole.txt; touch fed2; sleep 4 ) > T.1 2>/dev/null </dev/null &
-        ;;
-  *) printf 'Error 45: Volume not found.\r\n' ;;
-esac
-TAPE
-chmod +x "$convert/bin/Tape"
-start "$convert" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$convert/bin':'$bin':\$PATH TAPE=tape.img kestrix T; \
-  echo \$? > exit.txt; sleep 600"
-wait_for "$convert/fed1"
-sleep 0.3
+# (A shim built without the sanitizers, preloaded into a run built with
+# them.)
+asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+start "$convert" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH TAPE=tape.img \
+  KESTRIX_HELD_READS='$convert/held' LD_PRELOAD='$bin/libheld_reads.so' \
+  ASAN_OPTIONS='$asan_options' kestrix T; echo \$? > exit.txt; sleep 600"
+# The first buffer converted, the second read held.
+wait_for "$convert/held/held1"
 # Something else writes over the screen, then the terminal is resized: the
-# screen is drawn again at once, the other writing gone, while the listing
-# is still being converted.
+# screen is drawn again at the next refill, the other writing gone, while
+# the listing is still being converted.
 printf '\033[15;1Hzzzzzz' >"$(tmux -L "$socket" display -p -t kx '#{pane_tty}')"
 for _ in $(seq 1 40); do pane | grep -q zzzzzz && break; sleep 0.05; done
 pane | grep -q zzzzzz || fail "the writing over the screen is not shown"
 tmux -L "$socket" resize-window -t kx -x 79 -y 25
-wait_for "$convert/fed2"
-sleep 1
+sleep 0.5
+pane | grep -q zzzzzz || fail "drawn again while no buffer was read"
+touch "$convert/held/go1"
+# The next buffer read and the one after it held: the screen is drawn
+# again in between.
+wait_for "$convert/held/held2"
+for _ in $(seq 1 40); do pane | grep -q zzzzzz || break; sleep 0.05; done
 [ -e "$convert/exit.txt" ] && fail "the conversion ended before the check"
 pane | grep -q zzzzzz && fail "not drawn again before the conversion ended: $(pane | grep zzzzzz)"
-row_has 7 " Working on Volume 1    First title" || fail "row 7 after the continue: $(row 7)"
+row_has 7 " Working on Volume 1    First title" || fail "row 7 after the refill: $(row 7)"
+touch "$convert/held/go-all"
 wait_for "$convert/exit.txt"
 [ "$(cat "$convert/exit.txt")" = 0 ] || fail "exit status: $(cat "$convert/exit.txt")"
 [ "$(wc -l <"$convert/T.FIL")" -eq 5000 ] || fail "records: $(wc -l <"$convert/T.FIL")"
