@@ -17,7 +17,7 @@ need_tmux_pane 80 25
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-cursor.XXXXXX")
 socket=
 cleanup() {
-  for run in ask stop keys short convert; do
+  for run in ask stop keys pause short convert; do
     tmux -L "kestrix-cursor-$$-$run" kill-server 2>/dev/null
   done
   rm -rf "$work"
@@ -144,6 +144,30 @@ sleep 0.3
 pane | grep -q qqqq && fail "typed keys echoed over the screen: $(pane | grep qqqq)"
 # (the failure's line on standard error moves it on a row)
 cursor_is "1 25 1" || fail "cursor after the failed run: $(cursor)"
+
+# --- Ctrl-Z in the output-name failure's wait --------------------------------
+# The wait of 2 seconds stops counting while the run is stopped: after fg
+# the message stays for the rest of it, drawn again.
+pause="$work/pause"
+mkdir -p "$pause"
+start "$pause" 80 25 "PS1='$ ' bash --norc --noprofile -i"
+tmux -L "$socket" send-keys -t kx "LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH sh -c 'kestrix a.b; echo \$? > exit.txt'" Enter
+row_has 7 "Illegal Output Filename!" || fail "no output-name message: $(row 7)"
+shown_at=$(date +%s.%N)
+tmux -L "$socket" send-keys -t kx C-z
+for _ in $(seq 1 100); do pane | grep -q Stopped && break; sleep 0.05; done
+pane | grep -q Stopped || fail "the shell does not show the run stopped: $(pane | tail -3)"
+# (How long the wait had run before the stop, at most.)
+waited=$(echo "$(date +%s.%N) - $shown_at" | bc)
+sleep 3
+[ -e "$pause/exit.txt" ] && fail "the run ended while stopped"
+tmux -L "$socket" send-keys -t kx fg Enter
+row_has 7 "Illegal Output Filename!" || fail "the message after fg: $(row 7)"
+if [ "$(echo "$waited < 1" | bc)" = 1 ]; then
+  sleep 0.5
+  [ -e "$pause/exit.txt" ] && fail "the wait ended at once after fg"
+fi
+wait_for "$pause/exit.txt"
 
 # --- a terminal shorter than the screen -------------------------------------
 short="$work/short"
