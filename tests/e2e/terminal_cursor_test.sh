@@ -17,7 +17,7 @@ need_tmux_pane 80 25
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-cursor.XXXXXX")
 socket=
 cleanup() {
-  for run in ask stop keys pause short convert; do
+  for run in ask lines stop keys pause short convert; do
     tmux -L "kestrix-cursor-$$-$run" kill-server 2>/dev/null
   done
   rm -rf "$work"
@@ -96,6 +96,26 @@ wait_for "$ask/exit.txt"
   fail "the tape program did not get the user's modes: $(cat "$ask/modes-inside.txt") for $(cat "$ask/modes-before.txt")"
 # After the run: visible, on row 24 at column 1, where the shell goes on.
 cursor_is "1 24 1" || fail "cursor after the run: $(cursor)"
+
+# --- line feeds and UTF-8 from the tape program ------------------------------
+# As on this system's terminal, the program's terminal sends a line feed
+# back to column 1, and its text is read in the locale's encoding.
+lines="$work/lines"
+mkdir -p "$lines/bin"
+cat >"$lines/bin/Tape" <<'TAPE'
+#!/bin/sh
+printf '\nline one\nline two\ncaf\303\251 \342\225\224\n' >&2
+printf 'Error 45: Volume not found.\r\n'
+TAPE
+chmod +x "$lines/bin/Tape"
+start "$lines" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$lines/bin':'$bin':\$PATH kestrix T; \
+  echo \$? > exit.txt; sleep 600"
+wait_for "$lines/exit.txt"
+row_has 7 " Working on Volume 1    End of Tape..." || fail "row 7 of the lines: $(row 7)"
+for expected in "8 line one" "9 line two" "10 café ╔" "11 "; do
+  [ "$(row "${expected%% *}" | sed 's/ *$//')" = "${expected#* }" ] ||
+    fail "row ${expected%% *} of the lines: $(row "${expected%% *}")"
+done
 
 # --- Ctrl-Z while the tape program runs -------------------------------------
 # An interactive shell with job control: the job shows stopped, the tape
