@@ -52,9 +52,11 @@ start() {
 }
 
 # --- a tape program that asks the user something ----------------------------
+# (No title: nothing is shown over the question, and what
+# comes after the program's messages follows them.)
 ask="$work/ask"
 mkdir -p "$ask/bin"
-printf 'VOLUME\nTITLE First title\nFILE A.TXT 10 01-01-90 01:00 AM\n' >"$ask/tape.img"
+printf 'VOLUME\nFILE A.TXT 10 01-01-90 01:00 AM\n' >"$ask/tape.img"
 cat >"$ask/bin/Tape" <<TAPE
 #!/bin/sh
 case "\$5" in
@@ -96,6 +98,12 @@ wait_for "$ask/exit.txt"
   fail "the tape program did not get the user's modes: $(cat "$ask/modes-inside.txt") for $(cat "$ask/modes-before.txt")"
 # After the run: visible, on row 24 at column 1, where the shell goes on.
 cursor_is "1 24 1" || fail "cursor after the run: $(cursor)"
+# The question, its answer and the message after it stay, the next volume
+# below them.
+[ "$(row 7 | sed 's/ *$//')" = "${question}yes" ] || fail "row 7 after the run: $(row 7)"
+[ "$(row 8 | sed 's/ *$//')" = "Thank you." ] || fail "row 8 after the run: $(row 8)"
+[ "$(row 9 | sed 's/ *$//')" = " Working on Volume 2    End of Tape..." ] ||
+  fail "row 9 after the run: $(row 9)"
 
 # --- line feeds and UTF-8 from the tape program ------------------------------
 # As on this system's terminal, the program's terminal sends a line feed
