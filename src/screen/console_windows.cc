@@ -246,8 +246,6 @@ bool UnderWine() {
 
 }  // namespace
 
-double MonotonicSeconds() { return GetTickCount64() / 1000.0; }
-
 void Nap(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 int KeysWaiting() {
