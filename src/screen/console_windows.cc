@@ -4,11 +4,11 @@
 // when standard output is no console, the final screen as text.
 #include <windows.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "runtime/cp437.h"
+#include "runtime/environment.h"
 #include "screen/ansi_painter.h"
 #include "screen/console.h"
 #include "screen/console_common.h"
@@ -294,10 +294,9 @@ std::unique_ptr<Console> OpenConsole() {
   saved_console.saved = 1;
   if (!saved_console.vt) return std::make_unique<CellConsole>(output);
   SetConsoleOutputCP(CP_UTF8);
-  const char* no_colour = std::getenv("NO_COLOR");
   return std::make_unique<VtConsole>(
-      output, PaintStyle{.colour = no_colour == nullptr || *no_colour == '\0',
-                         .utf8 = true});
+      output,
+      PaintStyle{.colour = Environment("NO_COLOR").empty(), .utf8 = true});
 }
 
 void GiveTerminalBackAtOnce() { GiveConsoleBack(); }
