@@ -4,6 +4,7 @@
 // when standard output is no console, the final screen as text.
 #include <windows.h>
 
+#include <array>
 #include <string>
 #include <thread>
 
@@ -29,14 +30,23 @@ struct SavedConsole {
 };
 SavedConsole saved_console;
 
-constexpr wchar_t kGiveBack[] = L"\x1b[0m\x1b[?25h";
+// The colours reset and the cursor shown, in the wide characters the
+// console is written in; made before any handler can need them.
+constexpr auto kGiveBack = [] {
+  std::array<wchar_t, kColoursOff.size() + kShowCursor.size()> wide{};
+  std::size_t at = 0;
+  for (std::string_view part : {kColoursOff, kShowCursor}) {
+    for (char c : part) wide[at++] = static_cast<wchar_t>(c);
+  }
+  return wide;
+}();
 
 void GiveConsoleBack() {
   if (saved_console.saved == 0) return;
   if (saved_console.vt) {
     DWORD written;
-    WriteConsoleW(saved_console.output, kGiveBack,
-                  static_cast<DWORD>(wcslen(kGiveBack)), &written, nullptr);
+    WriteConsoleW(saved_console.output, kGiveBack.data(),
+                  static_cast<DWORD>(kGiveBack.size()), &written, nullptr);
   } else {
     SetConsoleTextAttribute(saved_console.output, saved_console.attributes);
   }
