@@ -27,11 +27,11 @@ constexpr int kWindowBottom = 22;
 constexpr std::string_view kUsageText =
     " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3 ";
 constexpr int kUsageColumn = 17;
-constexpr int kUsageColour = 11;
+constexpr int kUsageColour = kLightCyan;
 constexpr std::string_view kTapeNameText =
     " First parameter must be Tape Name ";
 constexpr int kTapeNameColumn = 20;
-constexpr int kTapeNameColour = 14;
+constexpr int kTapeNameColour = kYellow;
 
 // What a run came to, from which its outcome is decided.
 struct RunEnd {
@@ -50,7 +50,7 @@ RunEnd::Way StartAndRun(std::string_view tail, int& start_row,
   DrawBanner(screen);
   start_row = screen.CursorRow();
   screen.SetTextWindow(start_row, kWindowBottom);
-  screen.SetColour(7, 1);
+  screen.SetColour(kPlainColour, kBlue);
   std::string text = PrepareTail(tail);
   if (text.empty()) {
     screen.Bell();
@@ -76,7 +76,7 @@ void Finish(Screen& screen, RunFiles& files, Console& console, RunEnd& end) {
   GroupScope group(kGroupRoutine);
   screen.ResetTextWindow();
   screen.Locate(24, 1);
-  screen.SetColour(7, 0);
+  screen.SetColour(kPlainColour, kBlack);
   try {
     files.CloseAll();
   } catch (const RunError&) {
@@ -124,7 +124,7 @@ Outcome RunProgram(std::string_view tail, Console& console) {
   int start_row = 0;  // the text window's first row, under the banner
   // Read from the tail; a failure on standard error names its tape.
   RunSettings settings;
-  screen.SetColour(7, 1);
+  screen.SetColour(kPlainColour, kBlue);
   screen.ClearScreen();
   RunEnd end;
   try {
