@@ -7,7 +7,6 @@
 #include "frame/error_trap.h"
 #include "frame/run_settings.h"
 #include "frame/usage.h"
-#include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/locale_text.h"
 #include "runtime/run_error.h"
@@ -15,6 +14,7 @@
 #include "screen/console.h"
 #include "screen/screen.h"
 #include "volumes/message.h"
+#include "volumes/run_files.h"
 #include "volumes/volume_loop.h"
 
 namespace kestrix {
