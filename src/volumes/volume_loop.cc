@@ -14,9 +14,9 @@
 #include "runtime/text.h"
 #include "runtime/whole_number.h"
 #include "screen/console.h"
+#include "screen/message.h"
 #include "screen/screen.h"
 #include "volumes/listing_capture.h"
-#include "volumes/message.h"
 #include "volumes/run_files.h"
 #include "volumes/tape_program.h"
 
