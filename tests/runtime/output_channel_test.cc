@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #ifndef _WIN32
@@ -44,6 +45,25 @@ TEST(OutputChannelTest, OpeningForOutputEmptiesAnExistingFile) {
   channel.Open("OLD.HED");
   channel.Close();
   EXPECT_EQ(ReadFile("OLD.HED"), "");
+}
+
+// An old file of a single byte is emptied as any other, with the lock and
+// without it.
+TEST(OutputChannelTest, OpeningForOutputEmptiesAnOldFileOfOneByte) {
+  for (OutputChannel::Lock lock :
+       {OutputChannel::Lock::kNone, OutputChannel::Lock::kExclusive}) {
+    ScratchDir scratch;
+    WriteFile("OLD.FIL", "x");
+    WriteFile("OLD.HED", "\x1a");
+    OutputChannel catalogue, header;
+    catalogue.Open("OLD.FIL", lock);
+    header.Open("OLD.HED", lock);
+    catalogue.Close();
+    header.Close();
+    EXPECT_EQ(scratch.Files(), (std::map<std::string, std::string>{
+                                   {"OLD.FIL", ""}, {"OLD.HED", ""}}))
+        << (lock == OutputChannel::Lock::kNone ? "unlocked" : "locked");
+  }
 }
 
 // Only the no-file value means no file: a Windows handle is a number of
