@@ -190,6 +190,11 @@ FileStatus CloseSystemFile(FileHandle file) {
   return {};
 }
 
+FileStatus RemoveSystemFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return Failure(errno, path);
+  return {};
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -226,8 +231,6 @@ std::string LinkableName(FileHandle file) {
 FileStatus CreateBesideFile(const std::string& path, const std::string& spare,
                             BesideFile& beside) {
   beside = BesideFile{kNoFile, false, spare};
-  // What a dead run left under the spare name is of no use to anyone.
-  unlink(spare.c_str());
 #ifdef O_TMPFILE
   // Such a file is linked through its name under /proc, which a system
   // without /proc mounted lacks.
@@ -248,6 +251,8 @@ FileStatus CreateBesideFile(const std::string& path, const std::string& spare,
     }
   }
 #endif
+  // What a dead run left under the spare name is of no use to anyone.
+  unlink(spare.c_str());
   int named = Open(spare, O_RDWR | O_CREAT | O_EXCL);
   if (named < 0) return Failure(errno, spare);
   beside.file = named;
@@ -264,6 +269,7 @@ FileStatus PlaceBesideFile(BesideFile& beside, const std::string& path,
     // meanwhile stays; a replacement is linked under the spare name first
     // and renamed into place.
     const std::string& target = replace ? beside.spare : path;
+    if (replace) unlink(beside.spare.c_str());
     if (linkat(AT_FDCWD, LinkableName(beside.file).c_str(), AT_FDCWD,
                target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       failure = errno;
