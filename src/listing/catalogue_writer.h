@@ -12,7 +12,7 @@
 
 namespace kestrix {
 
-class FileChannel;
+class OutputChannel;
 
 // What the records and the file names are made from.
 struct CatalogueSettings {
@@ -50,8 +50,8 @@ class CatalogueWriter {
   const std::string& HeaderRecord() const { return header_record_; }
 
  protected:
-  CatalogueWriter(const CatalogueSettings& settings, FileChannel& catalogue,
-                  FileChannel& header)
+  CatalogueWriter(const CatalogueSettings& settings, OutputChannel& catalogue,
+                  OutputChannel& header)
       : settings_(settings), catalogue_(catalogue), header_(header) {}
 
   // The first line of each file, written as the files are opened.
@@ -60,15 +60,15 @@ class CatalogueWriter {
   void WriteHeaderRecord();
 
   const CatalogueSettings settings_;
-  FileChannel& catalogue_;
-  FileChannel& header_;
+  OutputChannel& catalogue_;
+  OutputChannel& header_;
   std::string header_record_;
 };
 
 // The writer of the run's format: CSV with /C, delimited records without.
 std::unique_ptr<CatalogueWriter> MakeCatalogueWriter(
-    const CatalogueSettings& settings, FileChannel& catalogue,
-    FileChannel& header);
+    const CatalogueSettings& settings, OutputChannel& catalogue,
+    OutputChannel& header);
 
 }  // namespace kestrix
 

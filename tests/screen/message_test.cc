@@ -1,4 +1,4 @@
-#include "volumes/message.h"
+#include "screen/message.h"
 
 #include <gtest/gtest.h>
 
