@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/run_error.h"
+
 namespace kestrix {
 
 // A file the system has opened: a descriptor, or a handle.
@@ -17,11 +19,11 @@ using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
 struct FileStatus {
-  int number = 0;        // 0 when the call succeeded
-  int system_error = 0;  // the system's code for the failure
+  ErrorNumber number = kNoError;  // kNoError when the call succeeded
+  int system_error = 0;           // the system's code for the failure
   // The lock of a locked output is held by another run.
   bool held_elsewhere = false;
-  bool ok() const { return number == 0; }
+  bool ok() const { return number == kNoError; }
 };
 
 enum class OpenFor {

@@ -20,7 +20,7 @@ namespace {
 
 struct SystemErrorMapping {
   int system_error;  // an errno value
-  int number;        // the program's error number
+  ErrorNumber number;
 };
 
 constexpr SystemErrorMapping kTable[] = {
@@ -74,7 +74,7 @@ FileStatus InTheWay(const struct stat& info) {
 
 }  // namespace
 
-int ErrorForSystemError(int system_error, std::string_view name) {
+ErrorNumber ErrorForSystemError(int system_error, std::string_view name) {
   if (system_error == ENOENT && !DirectoryOfExists(name)) return kPathNotFound;
   for (const SystemErrorMapping& row : kTable) {
     if (row.system_error == system_error) return row.number;
