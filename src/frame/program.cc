@@ -65,8 +65,7 @@ RunEnd::Way StartAndRun(std::string_view tail, int& start_row,
                 kTapeNameColour, kPlainColour);
     return RunEnd::Way::kBadTapeName;
   }
-  RunVolumes(VolumeSettingsOf(settings), CatalogueSettingsOf(settings), screen,
-             files);
+  RunVolumes(settings.volumes, settings.catalogue, screen, files);
   return RunEnd::Way::kNormal;
 }
 
@@ -135,7 +134,8 @@ Outcome RunProgram(std::string_view tail, Console& console) {
     }
   } catch (const RunError& error) {
     end.way = RunEnd::Way::kFailure;
-    end.failure_line = FailureLine(error, InLocale(settings.tape_name));
+    end.failure_line =
+        FailureLine(error, InLocale(settings.catalogue.tape_name));
     try {
       ReportError(error, start_row, screen);
     } catch (const RunError&) {

@@ -108,6 +108,7 @@ class VolumeLoop : private ListingObserver {
   VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
              Screen& screen, RunFiles& files)
       : settings_(settings),
+        tape_name_(catalogue.tape_name),
         start_volume_(settings.start_volume),
         screen_(screen),
         files_(files),
@@ -124,6 +125,8 @@ class VolumeLoop : private ListingObserver {
   void EndRun(ListingCapture& capture);
 
   const VolumeSettings& settings_;
+  // Names the listings, as it names the catalogue.
+  const std::string tape_name_;
   // The volume asked for next; 0 once a /V- run is past its first volume.
   std::int16_t start_volume_;
   Screen& screen_;
@@ -142,7 +145,7 @@ void VolumeLoop::Run() {
   RefreshBetweenBuffers refresh(listing, screen_);
   // The tape program's new listing where the system gives it no name of
   // its own: the catalogue's lock keeps a second run of the tape off it.
-  const std::string spare = settings_.tape_name + ".$$$";
+  const std::string spare = tape_name_ + ".$$$";
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
@@ -191,7 +194,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kBlinkingColour);
   screen_.PrintText(volume.status);
   screen_.SetColour(kPlainColour);
-  volume.listing = settings_.tape_name + "." + volume.text;
+  volume.listing = tape_name_ + "." + volume.text;
   screen_.Present();
 }
 
