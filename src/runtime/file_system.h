@@ -91,7 +91,9 @@ bool StillLinkedAs(FileHandle file, const std::string& path,
 
 // The name for the system's calls of a name already checked against the
 // original platform's rules (backslash between directories, an optional
-// drive letter); a drive that is not there is error 68. Directories are
+// drive letter); a drive that is not there is error 68. On POSIX it is in
+// the encoding the arguments came in, as the run set it at start-up
+// (InLocale, UseArgumentEncoding). Directories are
 // found the system's way: where names have a case, ignoring it, and two
 // that both match raise error 76 (MatchDirectoryCase).
 FileStatus SystemFormOfName(std::string_view name, std::string& path);

@@ -306,7 +306,8 @@ bool StillLinkedAs(FileHandle file, const std::string& path,
 FileStatus SystemFormOfName(std::string_view name, std::string& path) {
   // There are no drives here.
   if (name.size() >= 2 && name[1] == ':') return {kDeviceUnavailable, 0};
-  // The name as the user typed it, in the locale's encoding.
+  // The name as the user typed it, in the encoding the arguments came in
+  // (UseArgumentEncoding at start-up).
   std::string out = InLocale(name);
   for (char& c : out) {
     if (c == '\\') c = '/';
