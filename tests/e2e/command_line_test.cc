@@ -297,6 +297,48 @@ TEST(CommandLineTest, DirectoryWithAnAccentedName) {
   EXPECT_EQ(ReadFile("dé/T.FIL"), Record("D\x82\\T"));
   EXPECT_EQ(ReadFile("dé/T.HED"), Header("D\x82\\T"));
 }
+
+// A locale that is not installed is known by the name the C library would
+// take (LC_ALL before LC_CTYPE before LANG), however it spells UTF-8;
+// arguments it cannot read, an encoded surrogate among them, are taken
+// byte for byte.
+TEST(CommandLineTest, UninstalledLocaleReadByTheNameThatCounts) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> locale;
+    std::string argument;
+    Files files;
+  } cases[] = {
+      {"UTF-8 spelled utf8",
+       {"LC_ALL=xx_XX.utf8", "LC_CTYPE=", "LANG="},
+       "té",
+       Catalogue("Té", "T\x82")},
+      {"LC_ALL in UTF-8 over LC_CTYPE in another",
+       {"LC_ALL=xx_XX.UTF-8", "LC_CTYPE=xx_XX.ISO-8859-1", "LANG="},
+       "té",
+       Catalogue("Té", "T\x82")},
+      {"LC_ALL in another over LC_CTYPE in UTF-8",
+       {"LC_ALL=xx_XX.ISO-8859-1", "LC_CTYPE=xx_XX.UTF-8", "LANG="},
+       "té",
+       Catalogue("T\xc3\xa9", "T\xc3\xa9")},
+      {"an encoded surrogate",
+       {"LC_ALL=xx_XX.UTF-8", "LC_CTYPE=", "LANG="},
+       "t\xed\xa0\x80",
+       Catalogue("T\xed\xa0\x80", "T\xed\xa0\x80")},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteFile("tape.img", kImage);
+    ChildOptions options = InScratch(scratch);
+    options.environment.insert(options.environment.end(), c.locale.begin(),
+                               c.locale.end());
+    ChildResult run = Kestrix({c.argument}, options);
+    EXPECT_EQ(run.status, 0) << c.what;
+    EXPECT_EQ(ScreenRows(run.out).size(), 25u) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
+    EXPECT_EQ(FilesLeft(scratch), c.files) << c.what;
+  }
+}
 #endif
 
 }  // namespace

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <new>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "failing_allocation.h"
+#include "frame/usage.h"
 #include "recording_console.h"
 #include "scratch_dir.h"
 
@@ -136,6 +140,82 @@ TEST(ProgramTest, FailureToShowTheFinalScreen) {
     EXPECT_EQ(outcome.error_line, c.line) << c.tail;
     EXPECT_TRUE(scratch.Files().empty()) << c.tail;
   }
+}
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// Memory that runs out anywhere in a run is error 14, "Out of string
+// space", reported as any other failure: whichever allocation of a run
+// that ends at start-up is refused, if the run gets to report it.
+TEST(ProgramTest, RunningOutOfMemoryIsOutOfStringSpace) {
+  const std::regex line(
+      "kestrix: (A/B: )?error 14 \\(Out of string space\\) at line "
+      "(0|16000)\n");
+  const std::regex report("Error # 14  Occurred at line  (0|16000)");
+  int reported = 0;
+  for (long succeeding = 0;; ++succeeding) {
+    ScratchDir scratch;
+    RecordingConsole console;
+    Outcome outcome;
+    bool escaped = false;
+    bool refused;
+    {
+      OneFailingAllocation failing(succeeding);
+      try {
+        outcome = RunProgram("a/b", console);
+      } catch (const std::bad_alloc&) {
+        // Refused where nothing can report it (the report itself, the
+        // final screen): not the question here.
+        escaped = true;
+      }
+      refused = failing.Refused();
+    }
+    if (!refused) break;
+    if (escaped) continue;
+    ++reported;
+    EXPECT_EQ(outcome.status, 1) << succeeding;
+    EXPECT_TRUE(std::regex_match(outcome.error_line, line))
+        << succeeding << ": " << outcome.error_line;
+    std::vector<std::string> rows = Rows(console.final_screen);
+    int reports = 0;
+    for (const std::string& row : rows) {
+      if (std::regex_match(row, report)) ++reports;
+    }
+    EXPECT_EQ(reports, 1) << succeeding << ":\n" << console.final_screen;
+    EXPECT_TRUE(scratch.Files().empty()) << succeeding;
+  }
+  EXPECT_GT(reported, 0);
+}
+
+// The line naming the words that are no switch is cut only when it would
+// take more than 79 columns; one of exactly 79 is shown whole.
+TEST(ProgramTest, LineOfWordsThatAreNoSwitchOf79ColumnsIsShownWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> words;
+    std::string line;
+  } cases[] = {
+      {"79 columns, two words",
+       {"/" + std::string(22, 'A'), "/" + std::string(22, 'B')},
+       "kestrix: /" + std::string(22, 'A') + " /" + std::string(22, 'B') +
+           ": not switches; ignored\n"},
+      {"79 columns, one word",
+       {"/" + std::string(46, 'C')},
+       "kestrix: /" + std::string(46, 'C') + ": not a switch; ignored\n"},
+      {"80 columns: cut",
+       {"/" + std::string(22, 'A'), "/" + std::string(23, 'B')},
+       "kestrix: /" + std::string(22, 'A') + " /" + std::string(19, 'B') +
+           "...: not switches; ignored\n"},
+  };
+  for (const Case& c : cases) {
+    std::string line = NotSwitchesLine(c.words);
+    EXPECT_EQ(line, c.line) << c.what;
+  }
+  EXPECT_EQ(NotSwitchesLine(cases[0].words).size(), 79u + 1);
 }
 
 }  // namespace

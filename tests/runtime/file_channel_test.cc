@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "failing_allocation.h"
@@ -262,6 +263,31 @@ TEST(FileChannelTest, FailedWriteLeavesWholeRecords) {
 }
 
 #endif
+
+}  // namespace
+}  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// An old file of a single byte is emptied as any other, with the lock and
+// without it.
+TEST(FileChannelTest, OpeningForOutputEmptiesAnOldFileOfOneByte) {
+  for (FileChannel::Lock lock :
+       {FileChannel::Lock::kNone, FileChannel::Lock::kExclusive}) {
+    ScratchDir scratch;
+    WriteFile("OLD.FIL", "x");
+    WriteFile("OLD.HED", "\x1a");
+    FileChannel catalogue, header;
+    catalogue.OpenOutput("OLD.FIL", lock);
+    header.OpenOutput("OLD.HED", lock);
+    catalogue.Close();
+    header.Close();
+    EXPECT_EQ(scratch.Files(), (std::map<std::string, std::string>{
+                                   {"OLD.FIL", ""}, {"OLD.HED", ""}}))
+        << (lock == FileChannel::Lock::kNone ? "unlocked" : "locked");
+  }
+}
 
 }  // namespace
 }  // namespace kestrix

@@ -109,3 +109,18 @@ TEST(FileNameTest, ChecksNamesBeforeAnySystemCall) {
 
 }  // namespace
 }  // namespace kestrix
+
+namespace kestrix {
+namespace {
+
+// A colon is a drive's only after its letter: any other, after a drive
+// too, makes the name bad before the system is asked about the drive.
+TEST(FileNameTest, SecondColonAfterADriveIsABadName) {
+  for (std::string name : {"d:x:y", "D:X:Y.FIL", "D:\\X:Y.HED", "D::X.1"}) {
+    EXPECT_EQ(ErrorRaisedBy([&] { SystemFileName(name); }), 64)
+        << "name: " << name;
+  }
+}
+
+}  // namespace
+}  // namespace kestrix

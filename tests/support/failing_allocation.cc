@@ -14,10 +14,13 @@ namespace {
 // Allocations left before they fail; below 0 when none is made to fail.
 long allocations_left = -1;
 bool refused = false;
+// Only the one allocation fails: those after it succeed again.
+bool refusing_one = false;
 
 void* Allocate(std::size_t size) {
   if (allocations_left == 0) {
     refused = true;
+    if (refusing_one) allocations_left = -1;
     throw std::bad_alloc();
   }
   if (allocations_left > 0) --allocations_left;
@@ -35,6 +38,19 @@ FailingAllocation::FailingAllocation(long succeeding) {
 FailingAllocation::~FailingAllocation() { allocations_left = -1; }
 
 bool FailingAllocation::Refused() const { return refused; }
+
+OneFailingAllocation::OneFailingAllocation(long succeeding) {
+  refused = false;
+  refusing_one = true;
+  allocations_left = succeeding;
+}
+
+OneFailingAllocation::~OneFailingAllocation() {
+  allocations_left = -1;
+  refusing_one = false;
+}
+
+bool OneFailingAllocation::Refused() const { return refused; }
 
 #ifndef _WIN32
 int NextDescriptor() {

@@ -42,6 +42,20 @@ int FailEachAllocationIn(Call call, Check check) {
   }
 }
 
+// While it lives, the allocation after the first `succeeding` throws
+// std::bad_alloc and every other one succeeds: memory that runs short for
+// a moment, so that what handles the refusal can still allocate.
+class OneFailingAllocation {
+ public:
+  explicit OneFailingAllocation(long succeeding);
+  ~OneFailingAllocation();
+  OneFailingAllocation(const OneFailingAllocation&) = delete;
+  OneFailingAllocation& operator=(const OneFailingAllocation&) = delete;
+
+  // Whether the allocation has been refused.
+  bool Refused() const;
+};
+
 #ifndef _WIN32
 // The descriptor the next file opened gets: the lowest one free. The same
 // before and after a call when the call left no file open.
