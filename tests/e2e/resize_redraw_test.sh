@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # While a tape program that writes nothing lists a volume, every resize of
 # the terminal draws the screen again at once, not when the program ends:
-# what the user typed over the screen meanwhile is gone after each one.
+# what was written over the screen behind the run's back meanwhile is gone
+# after each one.
 # Usage: resize_redraw_test.sh <bin dir>
 set -u
 bin=$(cd "$1" && pwd)
@@ -44,14 +45,15 @@ tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 -s kx \
   "cd '$work' && LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH TAPE=tape.img kestrix T; \
    echo \$? > exit.txt; sleep 600"
 tmux -L "$socket" set-option -t kx window-size manual 2>/dev/null
-wait_for "$work/T.1"
+wait_for_volume 1
 row_has 7 " Working on Volume 1" || fail "row 7 before the resizes: $(row 7)"
 
-# Each size in turn, with something typed over the screen before it.
+# Each size in turn, with something written over the screen before it.
+tty=$(tmux -L "$socket" display -p -t kx '#{pane_tty}')
 for size in 81x25 80x25 82x26; do
-  mark="typed-before-$size"
-  tmux -L "$socket" send-keys -t kx -l "$mark"
-  shows "$mark" || fail "$mark was not echoed over the screen"
+  mark="written-before-$size"
+  printf '\033[15;1H%s' "$mark" >"$tty"
+  shows "$mark" || fail "$mark was not shown over the screen"
   tmux -L "$socket" resize-window -t kx -x "${size%x*}" -y "${size#*x}"
   gone "$mark" || fail "not drawn again at once after the resize to $size"
   row_has 7 " Working on Volume 1" || fail "row 7 after the resize to $size: $(row 7)"

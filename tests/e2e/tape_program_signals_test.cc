@@ -91,10 +91,8 @@ TEST(TapeProgramSignalsTest, InterruptOfATapeProgramThatTrapsTermShowsNoError) {
     }
   };
   Child child({BinDir() + "/kestrix", "t"}, InScratch(scratch, options));
-  ASSERT_TRUE(WaitFor([] {
-    std::error_code error;
-    return fs::file_size("T.1", error) > 0 && !error;
-  }));
+  int run_pid = child.pid();
+  ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 1) > 0; }));
   kill(child.pid(), SIGINT);
   ChildResult run = child.Wait();
   EXPECT_EQ(run.signal, SIGINT);
