@@ -77,7 +77,8 @@ RunEnd ProgramRun::Run(std::string_view tail) {
     }
   } catch (const RunError& error) {
     end.way = RunEnd::Way::kFailure;
-    end.failure_line = FailureLine(error, InLocale(settings_.tape_name));
+    end.failure_line =
+        FailureLine(error, InLocale(settings_.catalogue.tape_name));
     try {
       ReportError(error, start_row_, screen_);
     } catch (const RunError&) {
@@ -112,8 +113,7 @@ RunEnd::Way ProgramRun::StartAndRun(std::string_view tail) {
                 kTapeNameColour, kPlainColour);
     return RunEnd::Way::kBadTapeName;
   }
-  RunVolumes(VolumeSettingsOf(settings_), CatalogueSettingsOf(settings_),
-             screen_, files_);
+  RunVolumes(settings_.volumes, settings_.catalogue, screen_, files_);
   return RunEnd::Way::kNormal;
 }
 

@@ -111,6 +111,7 @@ class VolumeLoop : private ListingObserver {
   VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
              Screen& screen, RunFiles& files)
       : settings_(settings),
+        tape_name_(catalogue.tape_name),
         start_volume_(settings.start_volume),
         screen_(screen),
         files_(files),
@@ -127,6 +128,8 @@ class VolumeLoop : private ListingObserver {
   void EndRun(ListingCapture& capture);
 
   const VolumeSettings& settings_;
+  // Names the listings, as it names the catalogue.
+  const std::string tape_name_;
   // The volume asked for next; 0 once a /V- run is past its first volume.
   std::int16_t start_volume_;
   Screen& screen_;
@@ -151,7 +154,7 @@ void VolumeLoop::Run() {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
     if (spare.empty()) {
-      spare = SystemFileName(settings_.tape_name + ".$$$");
+      spare = SystemFileName(tape_name_ + ".$$$");
       // What a dead run left under the spare name is of no use to anyone.
       RemoveSystemFile(spare);
     }
@@ -200,7 +203,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kBlinkingColour);
   screen_.PrintText(volume.status);
   screen_.SetColour(kPlainColour);
-  volume.listing = settings_.tape_name + "." + volume.text;
+  volume.listing = tape_name_ + "." + volume.text;
   screen_.Present();
 }
 
