@@ -13,12 +13,16 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
+
+#include "listings_index.h"
 
 namespace tape {
 namespace {
@@ -222,72 +226,121 @@ bool CarriedAsText(std::FILE* in) {
   return !any_return;
 }
 
-}  // namespace
-
-int CapturedVolumeNumber(const std::string& name, std::string& stem) {
-  std::string_view its_stem;
-  int number = VolumeNumberOf(name, its_stem);
-  if (number != 0) stem = its_stem;
-  return number;
-}
-
-ListResult ListCapturedVolume(const std::string& directory, int volume,
-                              std::FILE* out, std::string& error) {
-  bool any_listing = false;
-  std::string stem;        // of the first listing found
-  std::string first_name;  // that listing's, for the message
+// What the names in a directory of listings say of it and of one volume.
+struct Names {
+  std::string first_name;  // of the first listing found
   std::string other_stem_name;
-  std::string names_of_volume;
+  std::string of_volume;  // the volume's listing
   std::string second_of_volume;
   int last = 0;
-  std::string why;
-  bool read = EachListingName(
+  // Each listing's volume and stem, as far as the names were read.
+  std::vector<std::pair<int, std::string>> listings;
+};
+
+// Reads the names of the directory until they show it is no tape (two
+// stems, two listings of the volume); false with the reason in `why` when
+// it cannot be read.
+bool ReadNames(const std::string& directory, int volume, Names& names,
+               std::string& why) {
+  std::string stem;  // of the first listing found
+  return EachListingName(
       directory,
       [&](std::string_view name) {
         std::string_view its_stem;
         int number = VolumeNumberOf(name, its_stem);
         if (number == 0) return true;
-        if (!any_listing) {
-          any_listing = true;
+        if (names.listings.empty()) {
           stem = its_stem;
-          first_name = name;
+          names.first_name = name;
         } else if (!SameStem(its_stem, stem)) {
-          other_stem_name = name;
+          names.other_stem_name = name;
           return false;
         }
-        if (number > last) last = number;
+        names.listings.emplace_back(number, its_stem);
+        if (number > names.last) names.last = number;
         if (number == volume) {
-          if (!names_of_volume.empty()) {
-            second_of_volume = name;
+          if (!names.of_volume.empty()) {
+            names.second_of_volume = name;
             return false;
           }
-          names_of_volume = name;
+          names.of_volume = name;
         }
         return true;
       },
       why);
-  if (!read) {
-    error = "cannot read the tape " + directory + ": " + why;
-    return ListResult::kNoTape;
+}
+
+// The runs of volumes of the listings, for the index: false when two are
+// of one volume.
+bool RunsOfListings(std::vector<std::pair<int, std::string>>& listings,
+                    std::vector<ListingRun>& runs) {
+  std::sort(listings.begin(), listings.end());
+  runs.clear();
+  for (const auto& [number, stem] : listings) {
+    if (!runs.empty() && number == runs.back().last) return false;
+    if (!runs.empty() && number == runs.back().last + 1 &&
+        stem == runs.back().stem) {
+      runs.back().last = number;
+    } else {
+      runs.push_back({number, number, stem});
+    }
   }
-  if (!other_stem_name.empty()) {
-    error = "no tape in the drive: " + directory +
-            " holds the listings of two tapes, " +
-            Both(first_name, other_stem_name);
-    return ListResult::kNoTape;
+  return true;
+}
+
+// The volume's listing, found through the directory's index when
+// `use_index` and the index describes the directory as it is, and
+// otherwise from the directory's names, which are then indexed.
+ListResult ListVolumeOf(const std::string& directory, int volume,
+                        std::FILE* out, std::string& error, bool use_index) {
+  std::string name_of_volume;
+  int last = 0;
+  std::vector<ListingRun> runs;
+  bool indexed = use_index && ReadListingsIndex(directory, runs);
+  if (indexed) {
+    for (const ListingRun& run : runs) {
+      if (volume >= run.first && volume <= run.last) {
+        name_of_volume = run.stem + '.' + std::to_string(volume);
+      }
+    }
+    last = runs.back().last;
+  } else {
+    Names names;
+    std::string why;
+    if (!ReadNames(directory, volume, names, why)) {
+      error = "cannot read the tape " + directory + ": " + why;
+      return ListResult::kNoTape;
+    }
+    if (!names.other_stem_name.empty()) {
+      error = "no tape in the drive: " + directory +
+              " holds the listings of two tapes, " +
+              Both(names.first_name, names.other_stem_name);
+      return ListResult::kNoTape;
+    }
+    if (!names.second_of_volume.empty()) {
+      error = "no tape in the drive: " + directory +
+              " holds two listings of volume " + std::to_string(volume) + ", " +
+              Both(names.of_volume, names.second_of_volume);
+      return ListResult::kNoTape;
+    }
+    if (names.listings.empty()) {
+      error = "no tape in the drive: " + directory +
+              " holds no listing (a file named as T.1, T.2, ...)";
+      return ListResult::kNoTape;
+    }
+    name_of_volume = names.of_volume;
+    last = names.last;
+    if (RunsOfListings(names.listings, runs)) {
+      SaveListingsIndex(directory, runs, [&](std::vector<ListingRun>& again) {
+        Names now;
+        std::string not_read;
+        return ReadNames(directory, 0, now, not_read) &&
+               now.other_stem_name.empty() &&
+               RunsOfListings(now.listings, again);
+      });
+    }
   }
-  if (!second_of_volume.empty()) {
-    error = "no tape in the drive: " + directory +
-            " holds two listings of volume " + std::to_string(volume) + ", " +
-            Both(names_of_volume, second_of_volume);
-    return ListResult::kNoTape;
-  }
-  if (!any_listing) {
-    error = "no tape in the drive: " + directory +
-            " holds no listing (a file named as T.1, T.2, ...)";
-    return ListResult::kNoTape;
-  }
-  if (names_of_volume.empty()) {
+  if (name_of_volume.empty()) {
     std::fputs(volume < last ? "Error 61: Volume is a continuation\r\n"
                              : "Error 45: Volume not found.\r\n",
                out);
@@ -295,8 +348,8 @@ ListResult ListCapturedVolume(const std::string& directory, int volume,
   }
   fs::path listing =
       fs::path(std::u8string(directory.begin(), directory.end())) /
-      fs::path(std::u8string(names_of_volume.begin(), names_of_volume.end()));
-  std::string shown = Shown(directory, names_of_volume);
+      fs::path(std::u8string(name_of_volume.begin(), name_of_volume.end()));
+  std::string shown = Shown(directory, name_of_volume);
   if (IsTheOutput(listing, out)) {
     error = "the listing " + shown +
             " is the file this listing is written into, emptied before it "
@@ -304,7 +357,13 @@ ListResult ListCapturedVolume(const std::string& directory, int volume,
             "listings in their own directory under any name)";
     return ListResult::kNoTape;
   }
+  std::string why;
   std::FILE* in = OpenListing(listing, why);
+  // A listing the index names and the directory no longer holds as one:
+  // the names tell.
+  if (in == nullptr && indexed) {
+    return ListVolumeOf(directory, volume, out, error, false);
+  }
   if (in == nullptr) {
     error = "cannot read the listing " + shown + ": " + why;
     return ListResult::kNoTape;
@@ -340,6 +399,20 @@ ListResult ListCapturedVolume(const std::string& directory, int volume,
   }
   std::fclose(in);
   return result;
+}
+
+}  // namespace
+
+int CapturedVolumeNumber(const std::string& name, std::string& stem) {
+  std::string_view its_stem;
+  int number = VolumeNumberOf(name, its_stem);
+  if (number != 0) stem = its_stem;
+  return number;
+}
+
+ListResult ListCapturedVolume(const std::string& directory, int volume,
+                              std::FILE* out, std::string& error) {
+  return ListVolumeOf(directory, volume, out, error, true);
 }
 
 }  // namespace tape

@@ -59,7 +59,8 @@ expected=".
 ./kestrix-tapes/weekly
 ./kestrix-tapes/weekly/T.1
 ./kestrix-tapes/weekly/T.2
-./kestrix-tapes/weekly/T.3"
+./kestrix-tapes/weekly/T.3
+./kestrix-tapes/weekly/Tape.index"
 [ "$left" = "$expected" ] || fail "the examples left in the home:
 $left"
 

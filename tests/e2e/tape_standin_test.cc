@@ -247,7 +247,9 @@ TEST(TapeStandInTest, UnwritableListingSaysSo) {
         << image;
   }
   EXPECT_EQ(Left("."), (std::vector<std::string>{"old", "t.img"}));
-  EXPECT_EQ(Left("old"), std::vector<std::string>{"T.1"});
+  // The listings' index, which holds what the names do whatever became of
+  // the listing.
+  EXPECT_EQ(Left("old"), (std::vector<std::string>{"T.1", "Tape.index"}));
 }
 
 // A line of the image not understood cuts the listing short where it
@@ -312,7 +314,8 @@ TEST(TapeStandInTest, CapturedListingsAreTheTape) {
   EXPECT_EQ(backup.err,
             WithSystemLineEnds("Tape: TAPE names the directory old: a tape "
                                "of captured listings takes no backup\n"));
-  EXPECT_EQ(std::distance(fs::directory_iterator("old"), {}), 6);
+  // The six files and the listings' index.
+  EXPECT_EQ(std::distance(fs::directory_iterator("old"), {}), 7);
 }
 
 #ifndef _WIN32
@@ -350,7 +353,7 @@ TEST(TapeStandInTest, PipeNamedAsAListingIsNoTape) {
   for (const auto& entry : fs::directory_iterator("old"))
     left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"OLD.1", "OLD.2"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"OLD.1", "OLD.2", "Tape.index"}));
   EXPECT_TRUE(fs::is_fifo("old/OLD.2"));
   EXPECT_EQ(ReadFile("old/OLD.1"), "one\r\n");
   EXPECT_EQ(Search("old", 1).out, "one\r\n");
@@ -851,6 +854,142 @@ TEST(TapeStandInTest, IndexOfALongImageListsAsTheImage) {
   EXPECT_TRUE(fs::is_empty("t.img.index"));
 }
 
+// A directory of captured listings is indexed in Tape.index, which lists
+// the tape as the names do, and is read no more once a listing is added
+// or removed.
+TEST(TapeStandInTest, IndexOfCapturedListingsFollowsTheDirectory) {
+  ScratchDir scratch;
+  fs::create_directories("old");
+  WriteFile("old/T.1", "one\r\n");
+  WriteFile("old/t.2", "two\r\n");
+  WriteFile("old/T.3", "three\r\n");
+  WriteFile("old/T.5", "five\r\n");
+  WriteFile("old/T.FIL", "not a listing");
+  const std::string kContinuation = "Error 61: Volume is a continuation\r\n";
+  const std::string kNotFound = "Error 45: Volume not found.\r\n";
+  // The volumes' listings as the directory holds them; each Search in
+  // turn, the first of them making the index.
+  auto whole_tape = [&](const std::string& what,
+                        const std::vector<std::string>& listings) {
+    for (std::size_t volume = 1; volume <= listings.size(); ++volume) {
+      ChildResult run = Search("old", static_cast<int>(volume));
+      EXPECT_EQ(run.status, 0) << what << volume;
+      EXPECT_EQ(run.err, "") << what << volume;
+      EXPECT_EQ(run.out, listings[volume - 1]) << what << volume;
+    }
+  };
+  whole_tape("at first", {"one\r\n", "two\r\n", "three\r\n", kContinuation,
+                          "five\r\n", kNotFound});
+  EXPECT_EQ(Left("old"), (std::vector<std::string>{"T.1", "T.3", "T.5", "T.FIL",
+                                                   "Tape.index", "t.2"}));
+  EXPECT_EQ(ReadFile("old/Tape.index"),
+            "Tape listings index 1\n1 1 T\n2 2 t\n3 3 T\n5 5 T\n");
+  // It has the directory's time: any change to the directory gives it
+  // another.
+  EXPECT_EQ(fs::last_write_time("old/Tape.index"), fs::last_write_time("old"));
+
+  // A file that is no listing, such as a run's new listing in the making,
+  // changes nothing of the tape: the index only takes the new time.
+  WriteFile("old/T.$$$", "");
+  whole_tape("with a file that is no listing",
+             {"one\r\n", "two\r\n", "three\r\n", kContinuation, "five\r\n",
+              kNotFound});
+  EXPECT_EQ(ReadFile("old/Tape.index"),
+            "Tape listings index 1\n1 1 T\n2 2 t\n3 3 T\n5 5 T\n");
+  EXPECT_EQ(fs::last_write_time("old/Tape.index"), fs::last_write_time("old"));
+  fs::remove("old/T.$$$");
+
+  WriteFile("old/T.4", "four\r\n");
+  whole_tape("with a listing added", {"one\r\n", "two\r\n", "three\r\n",
+                                      "four\r\n", "five\r\n", kNotFound});
+  EXPECT_EQ(ReadFile("old/Tape.index"),
+            "Tape listings index 1\n1 1 T\n2 2 t\n3 5 T\n");
+
+  fs::remove("old/T.5");
+  fs::remove("old/t.2");
+  WriteFile("old/T.2", "two\r\n");
+  whole_tape("with one removed and one written again",
+             {"one\r\n", "two\r\n", "three\r\n", "four\r\n", kNotFound});
+  EXPECT_EQ(ReadFile("old/Tape.index"), "Tape listings index 1\n1 4 T\n");
+  EXPECT_EQ(fs::last_write_time("old/Tape.index"), fs::last_write_time("old"));
+
+  // The index is no listing: a directory with nothing else is no tape.
+  for (const char* listing : {"old/T.1", "old/T.2", "old/T.3", "old/T.4"}) {
+    fs::remove(listing);
+  }
+  ChildResult run = Search("old", 1);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "\r\nTape: no tape in the drive: old holds no listing (a file "
+            "named as T.1, T.2, ...)\r\n");
+  EXPECT_EQ(Left("old"), (std::vector<std::string>{"T.FIL", "Tape.index"}));
+}
+
+// A directory that comes to hold the listings of a second tape is no tape,
+// with the message that names both, whatever the index said before.
+TEST(TapeStandInTest, IndexedListingsOfASecondTapeAreNoTape) {
+  ScratchDir scratch;
+  fs::create_directories("old");
+  WriteFile("old/T.1", "one\r\n");
+  ASSERT_EQ(Search("old", 1).out, "one\r\n");
+  ASSERT_TRUE(fs::exists("old/Tape.index"));
+  WriteFile("old/U.1", "another\r\n");
+  for (int volume : {1, 2}) {
+    ChildResult run = Search("old", volume);
+    EXPECT_EQ(run.status, 2) << volume;
+    EXPECT_EQ(run.out, "") << volume;
+    EXPECT_EQ(run.err,
+              "\r\nTape: no tape in the drive: old holds the listings of two "
+              "tapes, T.1 and U.1\r\n")
+        << volume;
+  }
+}
+
+// Where the index cannot be written, or the name is the user's, each
+// Search reads the directory's names and lists the same; what holds the
+// name is left as it was.
+TEST(TapeStandInTest, CapturedListingsWithoutAnIndex) {
+  struct Case {
+    std::string what;
+    bool directory;     // a directory of the index's name
+    std::string bytes;  // otherwise a file of them
+  } cases[] = {
+      {"a directory in the way", true, ""},
+      {"the user's notes", false, "my notes on T\n"},
+      {"an empty file", false, ""},
+      {"an index of another form", false, "Tape listings index 2\n1 1 T\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    fs::create_directories("old");
+    WriteFile("old/T.1", "one\r\n");
+    WriteFile("old/T.3", "three\r\n");
+    if (c.directory) {
+      fs::create_directory("old/Tape.index");
+    } else {
+      WriteFile("old/Tape.index", c.bytes);
+    }
+    const std::string listings[] = {
+        "one\r\n", "Error 61: Volume is a continuation\r\n", "three\r\n",
+        "Error 45: Volume not found.\r\n"};
+    for (int volume = 1; volume <= 4; ++volume) {
+      ChildResult run = Search("old", volume);
+      EXPECT_EQ(run.status, 0) << c.what << volume;
+      EXPECT_EQ(run.err, "") << c.what << volume;
+      EXPECT_EQ(run.out, listings[volume - 1]) << c.what << volume;
+    }
+    EXPECT_EQ(Left("old"),
+              (std::vector<std::string>{"T.1", "T.3", "Tape.index"}))
+        << c.what;
+    if (c.directory) {
+      EXPECT_TRUE(fs::is_empty("old/Tape.index")) << c.what;
+    } else {
+      EXPECT_EQ(ReadFile("old/Tape.index"), c.bytes) << c.what;
+    }
+  }
+}
+
 // A link that leads nowhere is backed up as a file as long as the name it
 // holds, on every system.
 TEST(TapeStandInTest, DanglingLinkIsAFileOfItsOwnSize) {
@@ -901,6 +1040,35 @@ void DropPrivileges() {
   if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
     _exit(99);
   }
+}
+
+// A read-only directory (the installed sample's) is listed without an
+// index, silently.
+TEST(TapeStandInTest, ReadOnlyListingsWithoutAnIndex) {
+  ScratchDir scratch;
+  fs::create_directory("bin");
+  fs::copy_file(BinDir() + "/Tape", "bin/Tape");
+  fs::create_directories("old");
+  WriteFile("old/T.1", "one\r\n");
+  WriteFile("old/T.2", "two\r\n");
+  fs::permissions("old", fs::perms(0555));
+  const std::string listings[] = {"one\r\n", "two\r\n",
+                                  "Error 45: Volume not found.\r\n"};
+  for (int volume = 1; volume <= 3; ++volume) {
+    ChildResult run =
+        RunChild({scratch.path() + "/bin/Tape", "Search", "*.*", "/p", "/s",
+                  "/v=" + std::to_string(volume)},
+                 ChildOptions{{"TAPE=old"}, "", DropPrivileges, ""});
+    if (run.status == 99) {
+      fs::permissions("old", fs::perms(0755));
+      GTEST_SKIP() << "cannot drop privileges here";
+    }
+    EXPECT_EQ(run.status, 0) << volume;
+    EXPECT_EQ(run.err, "") << volume;
+    EXPECT_EQ(run.out, listings[volume - 1]) << volume;
+  }
+  fs::permissions("old", fs::perms(0755));
+  EXPECT_EQ(Left("old"), (std::vector<std::string>{"T.1", "T.2"}));
 }
 
 // A backup that fails part way adds nothing: the image is byte for byte

@@ -508,6 +508,8 @@ TEST(VolumeLoopTest, CapturedListingCataloguedWhereItLies) {
         << what;
     Files expected = c.made;
     expected[c.stem + ".1"] = captured;
+    // The stand-in's index of the listings.
+    expected["Tape.index"] = "Tape listings index 1\n1 1 " + c.stem + "\n";
     EXPECT_EQ(scratch.Files(), expected) << what;
   }
 }
