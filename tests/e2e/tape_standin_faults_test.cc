@@ -213,7 +213,9 @@ TEST(TapeStandInFaultsTest, ListingOfVolume32767IsAListing) {
 
 // A number missing below the last listing's is a continuation volume, in
 // whatever order the directory gives its names: several tapes, their
-// listings made in rising and in falling order, each gap below the last.
+// listings made in rising and in falling order, each gap below the last;
+// found from the names (the directory's index removed first) and again
+// through the index that Search leaves.
 TEST(TapeStandInFaultsTest, GapIsAContinuationWhateverTheDirectoryOrder) {
   struct Case {
     std::string stem;
@@ -237,9 +239,12 @@ TEST(TapeStandInFaultsTest, GapIsAContinuationWhateverTheDirectoryOrder) {
           volume % 2 == 1 ? "volume " + std::to_string(volume) + "\r\n"
           : volume < 19   ? "Error 61: Volume is a continuation\r\n"
                           : "Error 45: Volume not found.\r\n";
-      ChildResult run = Search("old", volume);
-      EXPECT_EQ(run.status, 0) << c.stem << volume << run.err;
-      EXPECT_EQ(run.out, listing) << c.stem << volume;
+      fs::remove("old/Tape.index");
+      for (const char* way : {"from the names", "again"}) {
+        ChildResult run = Search("old", volume);
+        EXPECT_EQ(run.status, 0) << c.stem << volume << way << run.err;
+        EXPECT_EQ(run.out, listing) << c.stem << volume << way;
+      }
     }
   }
 }
