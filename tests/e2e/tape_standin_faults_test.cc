@@ -36,15 +36,6 @@ std::vector<std::string> ListingLines(const std::string& bytes) {
   return lines;
 }
 
-// The files a directory holds, by name.
-std::vector<std::string> Left(const std::string& directory) {
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(directory))
-    left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
-  return left;
-}
-
 // The lines of a tape image that start with `keyword` and a space.
 std::vector<std::string> ImageLines(const std::string& image,
                                     const std::string& keyword) {
@@ -294,6 +285,15 @@ TEST(TapeStandInFaultsTest, VolumeZeroIsTheUsage) {
 }
 
 #ifndef _WIN32
+// The files a directory holds, by name.
+std::vector<std::string> Left(const std::string& directory) {
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(directory))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  return left;
+}
+
 // Permissions do not bind root: the backup runs as nobody then.
 void DropPrivileges() {
   if (geteuid() != 0) return;
@@ -302,11 +302,14 @@ void DropPrivileges() {
   }
 }
 
-// Options that preload the shim making the reading of a file fail after
-// its first `after` bytes (tests/support/read_fails.cc), on `tape`.
-ChildOptions ReadFailsFor(const std::string& tape, std::size_t after) {
+// Options that put `tape` in the drive and preload the shim making the
+// reading of `file` fail after its first `after` bytes
+// (tests/support/read_fails.cc).
+ChildOptions ReadFails(const std::string& tape, const std::string& file,
+                       std::size_t after) {
   ChildOptions options{{"TAPE=" + tape}, "", nullptr, ""};
   options.environment.push_back("LD_PRELOAD=" + BinDir() + "/read_fails.so");
+  options.environment.push_back("READ_FAILS_FOR=" + file);
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.environment.push_back(std::string("ASAN_OPTIONS=") +
                                 (asan ? std::string(asan) + ":" : "") +
@@ -356,10 +359,8 @@ TEST(TapeStandInFaultsTest, ReadErrorIsStatusOneAndNoTapeStatusTwo) {
        "cannot read the listing old/T.1: Input/output error"},
   };
   for (const Case& c : cases) {
-    ChildOptions options = ReadFailsFor(c.tape, c.after);
-    options.environment.push_back("READ_FAILS_FOR=" + c.file);
-    ChildResult run =
-        RunChild({"Tape", "Search", "*.*", "/p", "/s", "/v=1"}, options);
+    ChildResult run = RunChild({"Tape", "Search", "*.*", "/p", "/s", "/v=1"},
+                               ReadFails(c.tape, c.file, c.after));
     EXPECT_EQ(run.status, c.status) << c.tape << c.after;
     EXPECT_EQ(run.out, c.out) << c.tape << c.after;
     EXPECT_EQ(run.err, "\r\nTape: " + c.err + "\r\n") << c.tape << c.after;
