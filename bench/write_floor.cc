@@ -4,7 +4,12 @@
 // given number of bytes (taken from the listing) to the catalogue file in
 // 512-byte writes as the listing is read, and deletes the listing.
 //
-//   write_floor <listing> <catalogue> <bytes>
+//   write_floor <listing> <catalogue> <bytes> [volumes]
+//
+// With a number of volumes it is the floor under a run of that many: the
+// tape program runs for volumes 1, 2, ... in turn, each into the listing
+// <listing>.<n>, which is read, its share of the bytes written (into the
+// one catalogue, open for the whole run) and deleted.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 extern char** environ;
 
@@ -33,32 +39,27 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: write_floor <listing> <catalogue> <bytes>\n");
-    return 2;
-  }
-  const char* listing = argv[1];
-  const char* catalogue = argv[2];
-  unsigned long long owed_total = std::strtoull(argv[3], nullptr, 10);
-
+// Lists volume `volume` into `listing`, reads it, writes `owed_total`
+// bytes to `cat` as it is read, and deletes it.
+void FloorOfVolume(const char* listing, int volume, int cat,
+                   unsigned long long owed_total) {
   int out = open(listing, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (out < 0) Fail(listing);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  std::string volume_switch = "/v=" + std::to_string(volume);
   char* arguments[] = {const_cast<char*>("Tape"),
                        const_cast<char*>("Search"),
                        const_cast<char*>("*.*"),
                        const_cast<char*>("/p"),
                        const_cast<char*>("/s"),
-                       const_cast<char*>("/v=1"),
+                       volume_switch.data(),
                        nullptr};
   pid_t child;
   if (posix_spawnp(&child, "Tape", &actions, nullptr, arguments, environ) != 0)
     Fail("Tape");
+  posix_spawn_file_actions_destroy(&actions);
   close(out);
   int status;
   waitpid(child, &status, 0);
@@ -67,8 +68,6 @@ int main(int argc, char** argv) {
   if (in < 0) Fail(listing);
   struct stat info;
   fstat(in, &info);
-  int cat = open(catalogue, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (cat < 0) Fail(catalogue);
 
   // Blocks go out straight from the input buffer: the floor builds no
   // record, so it copies nothing.
@@ -89,8 +88,38 @@ int main(int argc, char** argv) {
   }
   for (; blocks < all_blocks; ++blocks) WriteAll(cat, input, kBlock);
   if (owed_total % kBlock != 0) WriteAll(cat, input, owed_total % kBlock);
-  close(cat);
   close(in);
   if (unlink(listing) != 0) Fail("unlink");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr,
+                 "usage: write_floor <listing> <catalogue> <bytes> "
+                 "[volumes]\n");
+    return 2;
+  }
+  const char* listing = argv[1];
+  const char* catalogue = argv[2];
+  unsigned long long owed_total = std::strtoull(argv[3], nullptr, 10);
+  int cat = open(catalogue, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (cat < 0) Fail(catalogue);
+  if (argc == 4) {
+    FloorOfVolume(listing, 1, cat, owed_total);
+  } else {
+    int volumes = std::atoi(argv[4]);
+    // The catalogue's bytes shared out over the volumes, as many as
+    // kestrix writes in all.
+    unsigned long long share = volumes > 0 ? owed_total / volumes : 0;
+    for (int volume = 1; volume <= volumes; ++volume) {
+      unsigned long long owed =
+          volume == volumes ? owed_total - share * (volumes - 1) : share;
+      std::string name = std::string(listing) + "." + std::to_string(volume);
+      FloorOfVolume(name.c_str(), volume, cat, owed);
+    }
+  }
+  close(cat);
   return 0;
 }

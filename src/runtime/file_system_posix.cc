@@ -231,8 +231,6 @@ std::string LinkableName(FileHandle file) {
 FileStatus CreateBesideFile(const std::string& path, const std::string& spare,
                             BesideFile& beside) {
   beside = BesideFile{kNoFile, false, spare};
-  // What a dead run left under the spare name is of no use to anyone.
-  unlink(spare.c_str());
 #ifdef O_TMPFILE
   // Such a file is linked through its name under /proc, which a system
   // without /proc mounted lacks.
@@ -253,6 +251,8 @@ FileStatus CreateBesideFile(const std::string& path, const std::string& spare,
     }
   }
 #endif
+  // What a dead run left under the spare name is of no use to anyone.
+  unlink(spare.c_str());
   int named = Open(spare, O_RDWR | O_CREAT | O_EXCL);
   if (named < 0) return Failure(errno, spare);
   beside.file = named;
@@ -269,6 +269,7 @@ FileStatus PlaceBesideFile(BesideFile& beside, const std::string& path,
     // meanwhile stays; a replacement is linked under the spare name first
     // and renamed into place.
     const std::string& target = replace ? beside.spare : path;
+    if (replace) unlink(beside.spare.c_str());
     if (linkat(AT_FDCWD, LinkableName(beside.file).c_str(), AT_FDCWD,
                target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       failure = errno;

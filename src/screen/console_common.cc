@@ -1,5 +1,7 @@
 #include "screen/console_common.h"
 
+#include <algorithm>
+
 #include "runtime/cp437.h"
 #include "runtime/interrupt.h"
 #include "runtime/text.h"
@@ -18,16 +20,22 @@ void ToneClock::AwaitEnd() const {
 }
 
 void WaitTicks(int ticks, const std::function<void()>& meanwhile) {
-  double deadline = MonotonicSeconds() + ticks / kTicksPerSecond;
+  // A run stopped (Ctrl-Z) in the wait finds the clock far on once it is
+  // continued: no step counts for more than this, so that the time it
+  // stood still is not taken from the user's wait.
+  constexpr double kLongestStep = 0.1;
+  double left = ticks / kTicksPerSecond;
   int waiting = KeysWaiting();
   bool keyboard = waiting >= 0;
-  for (double now = MonotonicSeconds(); now < deadline;
-       now = MonotonicSeconds()) {
+  for (double before = MonotonicSeconds(); left > 0;) {
     if (InterruptPending()) return;
     if (keyboard && KeysWaiting() > waiting) return;
     meanwhile();
-    int step = static_cast<int>((deadline - now) * 1000) + 1;
+    int step = static_cast<int>(left * 1000) + 1;
     Nap(step < 10 ? step : 10);
+    double now = MonotonicSeconds();
+    left -= std::min(now - before, kLongestStep);
+    before = now;
   }
 }
 

@@ -66,12 +66,21 @@ void SetGiveBack(std::string_view reset_colours, std::string_view show_cursor) {
 
 std::string_view GiveBackBytes() { return {give_back.data(), give_back_size}; }
 
-// Async-signal-safe: used by the handlers.
+// Async-signal-safe: used by the handlers. After a Ctrl-Z the shell sees
+// the rest of the job stopped and may take the terminal back before this
+// runs: the user's modes and codes go back all the same, with SIGTTOU held
+// so that the run is not stopped halfway (it would then stop a second time
+// right after fg, leaving the tape program stopped).
 void GiveTerminalBack() {
   if (saved_terminal.fd < 0) return;
+  sigset_t terminal_output, before;
+  sigemptyset(&terminal_output);
+  sigaddset(&terminal_output, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &terminal_output, &before);
   tcsetattr(saved_terminal.fd, TCSANOW, &saved_terminal.modes);
   ssize_t ignored = write(STDOUT_FILENO, give_back.data(), give_back_size);
   (void)ignored;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 // Stops the run by `stop_signal`, the terminal given back first; once

@@ -6,9 +6,9 @@
 
 namespace kestrix {
 
-ListingCapture::ListingCapture(std::string_view listing, std::string_view spare)
+ListingCapture::ListingCapture(std::string_view listing,
+                               const std::string& spare)
     : path_(SystemFileName(listing)) {
-  std::string spare_path = SystemFileName(spare);
   FileKind kind = KindOfFile(path_);
   // A directory, a FIFO, a device or a link is in the way, as it always
   // was; neither it nor what it leads to is touched.
@@ -16,7 +16,7 @@ ListingCapture::ListingCapture(std::string_view listing, std::string_view spare)
     RaiseIfFailed({kPathFileAccessError, 0}, path_);
   }
   stood_before_ = kind == FileKind::kRegular;
-  RaiseIfFailed(CreateBesideFile(path_, spare_path, beside_), path_);
+  RaiseIfFailed(CreateBesideFile(path_, spare, beside_), path_);
 }
 
 ListingCapture::~ListingCapture() {

@@ -17,11 +17,12 @@ class FileChannel;
 
 class ListingCapture {
  public:
-  // `listing` is <TapeName>.<n>, `spare` the name of the new file where
-  // the system gives it none (never <stem>.<number>, which a tape program
-  // reading captured listings would take for one). Anything but a regular
+  // `listing` is <TapeName>.<n>, `spare` the name, in the system's form
+  // already, of the new file where the system gives it none (never
+  // <stem>.<number>, which a tape program reading captured listings would
+  // take for one). Anything but a regular
   // file at `listing` is in the way: error 75, and it is left untouched.
-  ListingCapture(std::string_view listing, std::string_view spare);
+  ListingCapture(std::string_view listing, const std::string& spare);
   // Left by a failure or an interrupt: the listing is kept for the user to
   // see, unless the user's own file stood at its name.
   ~ListingCapture();

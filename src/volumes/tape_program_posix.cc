@@ -148,7 +148,7 @@ class RunningProgram {
         // the job stopped and continues it with fg, which continues the
         // program too (sent again for one continued by a signal to this
         // process alone, and sent at all to one in a session of its own).
-        PassOutputOn();
+        PassOutputOn(Look::kNow);
         watcher_.OnStopped();
         Signal(SIGCONT);
         watcher_.OnWake();
@@ -156,10 +156,10 @@ class RunningProgram {
       }
       if (ended == pid_ || (ended < 0 && errno != EINTR)) {
         ended_ = true;
-        PassOutputOn();
+        PassOutputOn(Look::kNow);
         return ended == pid_ ? status : 0;
       }
-      PassOutputOn();
+      PassOutputOn(Look::kIfPolled);
       Sleep(held);
       watcher_.OnWake();
     }
@@ -208,9 +208,9 @@ class RunningProgram {
       timeout.tv_nsec = static_cast<long>((left - timeout.tv_sec) * 1e9);
       until = &timeout;
     }
-    if (ppoll(watched, keyboard_ >= 0 ? 2 : 1, until, &held.saved_mask()) > 0 &&
-        keyboard_ >= 0 && watched[1].revents != 0) {
-      PassKeysOn();
+    if (ppoll(watched, keyboard_ >= 0 ? 2 : 1, until, &held.saved_mask()) > 0) {
+      readable_ = output_ >= 0 && watched[0].revents != 0;
+      if (keyboard_ >= 0 && watched[1].revents != 0) PassKeysOn();
     }
   }
 
@@ -239,17 +239,30 @@ class RunningProgram {
     }
   }
 
-  // Everything the program has written so far. At the end of the output
-  // the descriptor is closed, which leaves it out of the poll.
-  void PassOutputOn() {
+  // What the program has written: with kIfPolled, what the last poll found
+  // (a pipe is read only when it has something, so its end this program
+  // reads needs no O_NONBLOCK); with kNow, everything written so far. At
+  // the end of the output the descriptor is closed, which leaves it out of
+  // the poll.
+  enum class Look { kIfPolled, kNow };
+  void PassOutputOn(Look look) {
     char bytes[4096];
     while (output_ >= 0) {
+      if (!readable_) {
+        if (look == Look::kIfPolled) return;
+        pollfd ready = {output_, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0) return;
+      }
+      readable_ = false;
       ssize_t got = read(output_, bytes, sizeof bytes);
       if (got > 0) {
         Show(ProgramTextReader().Read(std::string_view(bytes, got)));
         continue;
       }
-      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && errno == EINTR) {
+        readable_ = true;
+        continue;
+      }
       if (got < 0 && errno == EAGAIN) return;
       // The end of the output (EIO from a terminal nobody holds any more).
       Show(ProgramTextReader().Rest());
@@ -283,6 +296,7 @@ class RunningProgram {
   bool signalled_ = false;
   bool killed_ = false;
   double kill_at_ = 0;
+  bool readable_ = false;  // the last poll found output to read
 };
 
 }  // namespace
@@ -299,9 +313,6 @@ unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
     int failure = errno;
     listing.Discard();
     Raise(ErrorForSystemError(failure, ""), failure, "Tape");
-  } else {
-    // Only the end this program reads waits for nothing.
-    fcntl(setup.output[0], F_SETFL, O_NONBLOCK);
   }
   // The listing is written into the run's own file, held open by the run:
   // never one opened by a name the tape program may have changed.

@@ -9,6 +9,8 @@
 #include "listing/listing_line.h"
 #include "listing/listing_reader.h"
 #include "runtime/file_channel.h"
+#include "runtime/file_name.h"
+#include "runtime/file_system.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
@@ -142,10 +144,16 @@ void VolumeLoop::Run() {
   RefreshBetweenBuffers refresh(listing, screen_);
   // The tape program's new listing where the system gives it no name of
   // its own: the catalogue's lock keeps a second run of the tape off it.
-  const std::string spare = settings_.tape_name + ".$$$";
+  // Converted into the system's form once a run, on the first volume.
+  std::string spare;
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
+    if (spare.empty()) {
+      spare = SystemFileName(settings_.tape_name + ".$$$");
+      // What a dead run left under the spare name is of no use to anyone.
+      RemoveSystemFile(spare);
+    }
     ListingCapture capture(volume.listing, spare);
     ListVolume(volume, capture);
     SetGroup(kGroupOpenListing);

@@ -17,7 +17,7 @@ need_tmux_pane 80 25
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-cursor.XXXXXX")
 socket=
 cleanup() {
-  for run in ask stop keys short convert; do
+  for run in ask lines stop keys pause short convert; do
     tmux -L "kestrix-cursor-$$-$run" kill-server 2>/dev/null
   done
   rm -rf "$work"
@@ -52,9 +52,11 @@ start() {
 }
 
 # --- a tape program that asks the user something ----------------------------
+# (No title: nothing is shown over the question, and what
+# comes after the program's messages follows them.)
 ask="$work/ask"
 mkdir -p "$ask/bin"
-printf 'VOLUME\nTITLE First title\nFILE A.TXT 10 01-01-90 01:00 AM\n' >"$ask/tape.img"
+printf 'VOLUME\nFILE A.TXT 10 01-01-90 01:00 AM\n' >"$ask/tape.img"
 cat >"$ask/bin/Tape" <<TAPE
 #!/bin/sh
 case "\$5" in
@@ -96,6 +98,32 @@ wait_for "$ask/exit.txt"
   fail "the tape program did not get the user's modes: $(cat "$ask/modes-inside.txt") for $(cat "$ask/modes-before.txt")"
 # After the run: visible, on row 24 at column 1, where the shell goes on.
 cursor_is "1 24 1" || fail "cursor after the run: $(cursor)"
+# The question, its answer and the message after it stay, the next volume
+# below them.
+[ "$(row 7 | sed 's/ *$//')" = "${question}yes" ] || fail "row 7 after the run: $(row 7)"
+[ "$(row 8 | sed 's/ *$//')" = "Thank you." ] || fail "row 8 after the run: $(row 8)"
+[ "$(row 9 | sed 's/ *$//')" = " Working on Volume 2    End of Tape..." ] ||
+  fail "row 9 after the run: $(row 9)"
+
+# --- line feeds and UTF-8 from the tape program ------------------------------
+# As on this system's terminal, the program's terminal sends a line feed
+# back to column 1, and its text is read in the locale's encoding.
+lines="$work/lines"
+mkdir -p "$lines/bin"
+cat >"$lines/bin/Tape" <<'TAPE'
+#!/bin/sh
+printf '\nline one\nline two\ncaf\303\251 \342\225\224\n' >&2
+printf 'Error 45: Volume not found.\r\n'
+TAPE
+chmod +x "$lines/bin/Tape"
+start "$lines" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$lines/bin':'$bin':\$PATH kestrix T; \
+  echo \$? > exit.txt; sleep 600"
+wait_for "$lines/exit.txt"
+row_has 7 " Working on Volume 1    End of Tape..." || fail "row 7 of the lines: $(row 7)"
+for expected in "8 line one" "9 line two" "10 café ╔" "11 "; do
+  [ "$(row "${expected%% *}" | sed 's/ *$//')" = "${expected#* }" ] ||
+    fail "row ${expected%% *} of the lines: $(row "${expected%% *}")"
+done
 
 # --- Ctrl-Z while the tape program runs -------------------------------------
 # An interactive shell with job control: the job shows stopped, the tape
@@ -145,6 +173,30 @@ pane | grep -q qqqq && fail "typed keys echoed over the screen: $(pane | grep qq
 # (the failure's line on standard error moves it on a row)
 cursor_is "1 25 1" || fail "cursor after the failed run: $(cursor)"
 
+# --- Ctrl-Z in the output-name failure's wait --------------------------------
+# The wait of 2 seconds stops counting while the run is stopped: after fg
+# the message stays for the rest of it, drawn again.
+pause="$work/pause"
+mkdir -p "$pause"
+start "$pause" 80 25 "PS1='$ ' bash --norc --noprofile -i"
+tmux -L "$socket" send-keys -t kx "LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH sh -c 'kestrix a.b; echo \$? > exit.txt'" Enter
+row_has 7 "Illegal Output Filename!" || fail "no output-name message: $(row 7)"
+shown_at=$(date +%s.%N)
+tmux -L "$socket" send-keys -t kx C-z
+for _ in $(seq 1 100); do pane | grep -q Stopped && break; sleep 0.05; done
+pane | grep -q Stopped || fail "the shell does not show the run stopped: $(pane | tail -3)"
+# (How long the wait had run before the stop, at most.)
+waited=$(echo "$(date +%s.%N) - $shown_at" | bc)
+sleep 3
+[ -e "$pause/exit.txt" ] && fail "the run ended while stopped"
+tmux -L "$socket" send-keys -t kx fg Enter
+row_has 7 "Illegal Output Filename!" || fail "the message after fg: $(row 7)"
+if [ "$(echo "$waited < 1" | bc)" = 1 ]; then
+  sleep 0.5
+  [ -e "$pause/exit.txt" ] && fail "the wait ended at once after fg"
+fi
+wait_for "$pause/exit.txt"
+
 # --- a terminal shorter than the screen -------------------------------------
 short="$work/short"
 mkdir -p "$short"
@@ -164,45 +216,41 @@ row_has 12 'PROMPT$' || fail "no prompt on the last row: $(row 12)"
 cursor_is "9 12 1" || fail "cursor after the prompt: $(cursor)"
 
 # --- a resize while a listing is converted ----------------------------------
-# The tape program leaves a pipe as its listing, fed in two pieces with a
-# pause between them and after them: the conversion lasts as long as the
-# test needs.
+# kestrix's reads of the listing after its first buffer are held
+# (held_reads.so) until the test lets them go: the conversion lasts as long
+# as the test needs.
 convert="$work/convert"
-mkdir -p "$convert/bin"
+mkdir -p "$convert/held"
 {
   printf 'VOLUME\nTITLE First title\n'
   for i in $(seq 1 5000); do printf 'FILE F%s.TXT %s 01-01-90 01:00 AM\n' "$i" "$i"; done
 } >"$convert/tape.img"
-cat >"$convert/bin/Tape" <<TAPE
-#!/bin/sh
-case "\$5" in
-  /v=1) '$bin/Tape' "\$@" > whole.txt
-        rm -f T.1 && mkfifo T.1
-        # (Kept from the hang-up its terminal sends when the program ends.)
-        trap '' HUP
-        ( head -c 100000 whole.txt; touch fed1; sleep 3
-          tail -c +100001 whole.txt; touch fed2; sleep 4 ) > T.1 2>/dev/null </dev/null &
-        ;;
-  *) printf 'Error 45: Volume not found.\r\n' ;;
-esac
-TAPE
-chmod +x "$convert/bin/Tape"
-start "$convert" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$convert/bin':'$bin':\$PATH TAPE=tape.img kestrix T; \
-  echo \$? > exit.txt; sleep 600"
-wait_for "$convert/fed1"
-sleep 0.3
+# (A shim built without the sanitizers, preloaded into a run built with
+# them.)
+asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+start "$convert" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH TAPE=tape.img \
+  KESTRIX_HELD_READS='$convert/held' LD_PRELOAD='$bin/libheld_reads.so' \
+  ASAN_OPTIONS='$asan_options' kestrix T; echo \$? > exit.txt; sleep 600"
+# The first buffer converted, the second read held.
+wait_for "$convert/held/held1"
 # Something else writes over the screen, then the terminal is resized: the
-# screen is drawn again at once, the other writing gone, while the listing
-# is still being converted.
+# screen is drawn again at the next refill, the other writing gone, while
+# the listing is still being converted.
 printf '\033[15;1Hzzzzzz' >"$(tmux -L "$socket" display -p -t kx '#{pane_tty}')"
 for _ in $(seq 1 40); do pane | grep -q zzzzzz && break; sleep 0.05; done
 pane | grep -q zzzzzz || fail "the writing over the screen is not shown"
 tmux -L "$socket" resize-window -t kx -x 79 -y 25
-wait_for "$convert/fed2"
-sleep 1
+sleep 0.5
+pane | grep -q zzzzzz || fail "drawn again while no buffer was read"
+touch "$convert/held/go1"
+# The next buffer read and the one after it held: the screen is drawn
+# again in between.
+wait_for "$convert/held/held2"
+for _ in $(seq 1 40); do pane | grep -q zzzzzz || break; sleep 0.05; done
 [ -e "$convert/exit.txt" ] && fail "the conversion ended before the check"
 pane | grep -q zzzzzz && fail "not drawn again before the conversion ended: $(pane | grep zzzzzz)"
-row_has 7 " Working on Volume 1    First title" || fail "row 7 after the continue: $(row 7)"
+row_has 7 " Working on Volume 1    First title" || fail "row 7 after the refill: $(row 7)"
+touch "$convert/held/go-all"
 wait_for "$convert/exit.txt"
 [ "$(cat "$convert/exit.txt")" = 0 ] || fail "exit status: $(cat "$convert/exit.txt")"
 [ "$(wc -l <"$convert/T.FIL")" -eq 5000 ] || fail "records: $(wc -l <"$convert/T.FIL")"

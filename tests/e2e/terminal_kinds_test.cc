@@ -3,6 +3,7 @@
 // screen. The bytes drawn are compared as they arrive.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -210,6 +211,62 @@ TEST(TerminalKindsTest, TapeProgramsSequencesNeverReachTheTerminal) {
   EXPECT_EQ(grid.faults, std::vector<std::string>{});
   EXPECT_EQ(grid.Row(7), " Working on Volume 1    End of Tape...");
   EXPECT_EQ(grid.Row(8), "←[?1049h←[?1000h");
+}
+
+// On its own terminal too the tape program's text is read in the locale's
+// encoding. (pty_run's terminal is raw, and so is the program's, which
+// takes the user's modes: line feeds are tried in tmux.)
+TEST(TerminalKindsTest, TapeProgramsTextOnItsTerminal) {
+  struct Case {
+    const char* what;
+    std::string text;               // escapes for the fake tape program
+    std::vector<std::string> rows;  // from row 8
+  } cases[] = {
+      {"UTF-8",
+       "caf\\303\\251 \\342\\225\\224 \\342\\202\\254\\r\\n",
+       {"café ╔ ?"}},
+  };
+  for (const Case& c : cases) {
+    ScratchDir scratch;
+    WriteNativeFakeTape(
+        {"stderr \\r\\n" + c.text, "stdout Error 45: Volume not found.\\r\\n"});
+    ChildOptions environment;
+    environment.environment = {"TERM=xterm", "LC_ALL=C.UTF-8", "NO_COLOR="};
+    ChildOptions options = InScratch(scratch, environment);
+    ChildResult run = RunChild(
+        {BinDir() + "/pty_run", "25", "80", BinDir() + "/kestrix", "t"},
+        options);
+    EXPECT_EQ(run.status, 0) << c.what;
+    TerminalGrid grid(25, 80);
+    grid.Feed(run.out);
+    EXPECT_EQ(grid.faults, std::vector<std::string>{}) << c.what;
+    EXPECT_EQ(grid.Row(7), " Working on Volume 1    End of Tape...") << c.what;
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      EXPECT_EQ(grid.Row(8 + static_cast<int>(i)), c.rows[i]) << c.what;
+    }
+    EXPECT_EQ(grid.Row(8 + static_cast<int>(c.rows.size())), "") << c.what;
+  }
+}
+
+// The user's terminal is opened once a run, however many volumes it has.
+TEST(TerminalKindsTest, TerminalOpenedOnceARun) {
+  ScratchDir scratch;
+  WriteFile("tape.img", kImage);
+  std::string asan =
+      std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  // (A shim built without the sanitizers, preloaded into a run built with
+  // them.)
+  asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+  ChildResult run = OnTerminal(
+      25, 80,
+      {"LD_PRELOAD=" + BinDir() + "/libtty_opens.so",
+       "KESTRIX_TTY_OPENS=" + (fs::current_path() / "opens").string(),
+       "ASAN_OPTIONS=" + asan});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile("T.FIL"),
+            "T,1,\\,A.TXT,01-01-90  ,01:00,AM,10\r\n"
+            "T,2,\\,B.TXT,01-01-90  ,01:00,PM,20\r\n");
+  EXPECT_EQ(ReadFile("opens"), "/dev/tty\n");
 }
 
 TEST(TerminalKindsTest, LocaleThatIsNotUtf8GetsAscii) {

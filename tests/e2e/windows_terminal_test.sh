@@ -147,7 +147,18 @@ DELAY 2
 FILE B.TXT 20 01-01-90 01:00 PM
 TAPE
 start_windows "$slow" "$("$wine_run" winepath.exe -w "$slow/tape.img" 2>/dev/null | tr -d '\r')" T
-wait_for "$slow/run/T.2"
+# Volume 2's listing is written into T.$$$ until it is read and kept or
+# deleted: its status line drawn while that file stands is drawn while the
+# volume is listed.
+listed=0
+for _ in $(seq 1 200); do
+  if [ -e "$slow/run/T.\$\$\$" ] && row 8 | grep -qF "Working on Volume 2"; then
+    listed=1
+    break
+  fi
+  sleep 0.05
+done
+[ "$listed" = 1 ] || fail "volume 2's status line is not drawn while it is listed"
 row_has 7 " Working on Volume 1    ${esc}[93mFirst title${esc}[39m" ||
   fail "volume 1 while volume 2 is read: $(row 7 | sed -n l)"
 row_has 8 "${esc}[104m Working on Volume 2" ||
