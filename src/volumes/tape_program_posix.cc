@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "runtime/clock.h"
 #include "runtime/file_system.h"
 #include "runtime/file_system_posix.h"
 #include "runtime/interrupt.h"
@@ -65,12 +66,6 @@ bool HasControllingTerminal() {
 LocaleTextReader& ProgramTextReader() {
   static LocaleTextReader reader;
   return reader;
-}
-
-double Now() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 // The signals that end a run, SIGCHLD, and those that ask for the screen to
@@ -183,9 +178,9 @@ class RunningProgram {
       // is over and it is killed: it is continued to act on it.
       Signal(SIGCONT);
       signalled_ = true;
-      kill_at_ = Now() + kGraceSeconds;
+      kill_at_ = MonotonicSeconds() + kGraceSeconds;
     }
-    if (!killed_ && (InterruptedAgain() || Now() >= kill_at_)) {
+    if (!killed_ && (InterruptedAgain() || MonotonicSeconds() >= kill_at_)) {
       Signal(SIGKILL);
       killed_ = true;
     }
@@ -202,7 +197,7 @@ class RunningProgram {
     timespec timeout{};
     timespec* until = nullptr;
     if (signalled_ && !killed_) {
-      double left = kill_at_ - Now();
+      double left = kill_at_ - MonotonicSeconds();
       if (left < 0) left = 0;
       timeout.tv_sec = static_cast<time_t>(left);
       timeout.tv_nsec = static_cast<long>((left - timeout.tv_sec) * 1e9);
