@@ -8,7 +8,6 @@
 #include <cwchar>
 #else
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "listings_index.h"
+#include "regular_file.h"
 
 namespace tape {
 namespace {
@@ -54,50 +54,6 @@ bool IsTheOutput(const fs::path& listing, std::FILE* out) {
          fstat(fileno(out), &of_out) == 0 &&
          of_listing.st_dev == of_out.st_dev &&
          of_listing.st_ino == of_out.st_ino;
-#endif
-}
-
-// The listing open for reading, or null with the reason in `why`. Only a
-// regular file is a listing: a pipe or a device named as one would hold
-// the run waiting for a writer, or never end. It is opened without
-// waiting and checked through the open file, so that what is read is what
-// was checked.
-std::FILE* OpenListing(const fs::path& listing, std::string& why) {
-#ifdef _WIN32
-  std::FILE* in = _wfopen(listing.c_str(), L"rb");
-  if (in == nullptr) {
-    why = std::strerror(errno);
-    return nullptr;
-  }
-  struct _stat64 info;
-  if (_fstat64(_fileno(in), &info) != 0 || (info.st_mode & _S_IFREG) == 0) {
-    why = "it is not a regular file";
-    std::fclose(in);
-    return nullptr;
-  }
-  return in;
-#else
-  int fd = open(listing.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    why = "it is not a regular file";
-    close(fd);
-    return nullptr;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  std::FILE* in = nullptr;
-  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-    in = fdopen(fd, "rb");
-  }
-  if (in == nullptr) {
-    why = std::strerror(errno);
-    close(fd);
-  }
-  return in;
 #endif
 }
 
@@ -358,7 +314,7 @@ ListResult ListVolumeOf(const std::string& directory, int volume,
     return ListResult::kNoTape;
   }
   std::string why;
-  std::FILE* in = OpenListing(listing, why);
+  std::FILE* in = OpenRegularFile(listing.c_str(), why);
   // A listing the index names and the directory no longer holds as one:
   // the names tell.
   if (in == nullptr && indexed) {
