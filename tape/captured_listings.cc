@@ -63,29 +63,10 @@ bool IsTheOutput(const fs::path& listing, std::FILE* out) {
 int VolumeNumberOf(std::string_view name, std::string_view& stem) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return 0;
-  std::string_view digits = name.substr(dot + 1);
-  // Volume numbers are those a 16-bit volume counter reaches.
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  if (number > 32767) return 0;
+  int number = ListingVolumeNumber(name.substr(dot + 1));
+  if (number == 0) return 0;
   stem = name.substr(0, dot);
   return number;
-}
-
-// Whether two stems are one, letters a to z taken as A to Z.
-bool SameStem(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Calls `take` with each name in the directory that could be a listing's

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "new_file.h"
+#include "runtime/text.h"
 
 namespace tape {
 namespace {
@@ -238,18 +239,6 @@ bool SetModified(std::FILE* file, Stamp stamp) {
 }
 #endif
 
-// Letters a to z taken as A to Z.
-bool SameStem(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::string TextOf(const std::vector<ListingRun>& runs) {
   std::string text = kFirstLine;
   for (const ListingRun& run : runs) {
@@ -257,18 +246,6 @@ std::string TextOf(const std::vector<ListingRun>& runs) {
             run.stem + '\n';
   }
   return text;
-}
-
-// A volume number as the index writes it: from 1 to 32767, without a
-// leading zero; 0 for anything else.
-int VolumeOf(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number <= 32767 ? number : 0;
 }
 
 // The runs of an index's text; false when it is not one this program
@@ -287,8 +264,8 @@ bool RunsOf(std::string_view text, std::vector<ListingRun>& runs) {
     std::size_t second = line.find(' ', space + 1);
     if (second == std::string_view::npos) return false;
     ListingRun run;
-    run.first = VolumeOf(line.substr(0, space));
-    run.last = VolumeOf(line.substr(space + 1, second - space - 1));
+    run.first = ListingVolumeNumber(line.substr(0, space));
+    run.last = ListingVolumeNumber(line.substr(space + 1, second - space - 1));
     run.stem = line.substr(second + 1);
     if (run.first == 0 || run.last < run.first ||
         run.stem.find('\r') != std::string::npos ||
@@ -312,6 +289,20 @@ bool ClockPassed(Stamp stamp) {
 }
 
 }  // namespace
+
+int ListingVolumeNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= 32767 ? number : 0;
+}
+
+bool SameStem(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && kestrix::Upper(a) == kestrix::Upper(b);
+}
 
 bool ReadListingsIndex(const std::string& directory,
                        std::vector<ListingRun>& runs) {
