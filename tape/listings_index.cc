@@ -42,6 +42,41 @@ using Stamp = std::int64_t;
 // directory's cannot have unless set to it by hand.
 constexpr Stamp kNotYetStamped = 1;
 
+// The index file open, when it is a plain file (not a link, a directory
+// or a device), with its modification time.
+class IndexFile {
+ public:
+  // `to_stamp`: opened so that its modification time can be set.
+  IndexFile(const fs::path& path, bool to_stamp);
+  ~IndexFile();
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  bool open() const { return open_; }
+  Stamp modified() const { return modified_; }
+
+  bool ReadAll(std::string& text) {
+    if (!open_ || size_ > kLongestIndex) return false;
+    text.resize(static_cast<std::size_t>(size_));
+    return ReadExactly(text);
+  }
+
+  bool SetModified(Stamp stamp);
+
+ private:
+  // Fills `text` from the file: false when it holds fewer bytes.
+  bool ReadExactly(std::string& text);
+
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool open_ = false;
+  std::uintmax_t size_ = 0;
+  Stamp modified_ = 0;
+};
+
 #ifdef _WIN32
 constexpr Stamp kPerMillisecond = 10'000;
 // The clock a file system takes its times from may lag the one read here
@@ -79,59 +114,42 @@ Stamp Now() {
 
 void WaitAMillisecond() { Sleep(1); }
 
-// The index file open, when it is a plain file (not a link, a directory
-// or a device), with its modification time.
-class IndexFile {
- public:
-  IndexFile(const fs::path& path, bool to_stamp) {
-    handle_ = CreateFileW(
-        path.c_str(), GENERIC_READ | (to_stamp ? FILE_WRITE_ATTRIBUTES : 0),
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle_ == INVALID_HANDLE_VALUE ||
-        !GetFileInformationByHandle(handle_, &info) ||
-        (info.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-          FILE_ATTRIBUTE_DEVICE)) != 0 ||
-        GetFileType(handle_) != FILE_TYPE_DISK) {
-      return;
-    }
-    size_ = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) |
-            info.nFileSizeLow;
-    modified_ = StampOf(info.ftLastWriteTime);
-    open_ = true;
+IndexFile::IndexFile(const fs::path& path, bool to_stamp) {
+  handle_ = CreateFileW(
+      path.c_str(), GENERIC_READ | (to_stamp ? FILE_WRITE_ATTRIBUTES : 0),
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle_ == INVALID_HANDLE_VALUE ||
+      !GetFileInformationByHandle(handle_, &info) ||
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+        FILE_ATTRIBUTE_DEVICE)) != 0 ||
+      GetFileType(handle_) != FILE_TYPE_DISK) {
+    return;
   }
-  ~IndexFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  IndexFile(const IndexFile&) = delete;
-  IndexFile& operator=(const IndexFile&) = delete;
+  size_ = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) |
+          info.nFileSizeLow;
+  modified_ = StampOf(info.ftLastWriteTime);
+  open_ = true;
+}
 
-  bool open() const { return open_; }
-  Stamp modified() const { return modified_; }
+IndexFile::~IndexFile() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
 
-  bool ReadAll(std::string& text) {
-    if (!open_ || size_ > kLongestIndex) return false;
-    text.resize(static_cast<std::size_t>(size_));
-    DWORD got = 0;
-    return size_ == 0 ||
-           (ReadFile(handle_, text.data(), static_cast<DWORD>(text.size()),
-                     &got, nullptr) &&
-            got == text.size());
-  }
+bool IndexFile::ReadExactly(std::string& text) {
+  DWORD got = 0;
+  return text.empty() ||
+         (ReadFile(handle_, text.data(), static_cast<DWORD>(text.size()), &got,
+                   nullptr) &&
+          got == text.size());
+}
 
-  bool SetModified(Stamp stamp) {
-    FILETIME time = TimeOf(stamp);
-    return open_ && SetFileTime(handle_, nullptr, nullptr, &time);
-  }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool open_ = false;
-  std::uintmax_t size_ = 0;
-  Stamp modified_ = 0;
-};
+bool IndexFile::SetModified(Stamp stamp) {
+  FILETIME time = TimeOf(stamp);
+  return open_ && SetFileTime(handle_, nullptr, nullptr, &time);
+}
 
 bool SetModified(std::FILE* file, Stamp stamp) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -188,51 +206,37 @@ bool SetModifiedOf(int fd, Stamp stamp) {
   return futimens(fd, times) == 0;
 }
 
-// The index file open, when it is a plain file (not a link, a directory
-// or a device: opened without waiting, so that a pipe of that name holds
-// nothing up), with its modification time.
-class IndexFile {
- public:
-  IndexFile(const fs::path& path, bool /*to_stamp*/) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
-    size_ = static_cast<std::uintmax_t>(info.st_size);
-    modified_ = StampOf(info.st_mtim);
-    open_ = true;
+IndexFile::IndexFile(const fs::path& path, bool /*to_stamp*/) {
+  // Opened without waiting, so that a pipe of the index's name holds
+  // nothing up.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info;
+  if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  size_ = static_cast<std::uintmax_t>(info.st_size);
+  modified_ = StampOf(info.st_mtim);
+  open_ = true;
+}
+
+IndexFile::~IndexFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool IndexFile::ReadExactly(std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    ssize_t got = read(fd_, text.data() + at, text.size() - at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += static_cast<std::size_t>(got);
   }
-  ~IndexFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  IndexFile(const IndexFile&) = delete;
-  IndexFile& operator=(const IndexFile&) = delete;
+  char more;
+  return read(fd_, &more, 1) == 0;
+}
 
-  bool open() const { return open_; }
-  Stamp modified() const { return modified_; }
-
-  bool ReadAll(std::string& text) {
-    if (!open_ || size_ > kLongestIndex) return false;
-    text.resize(static_cast<std::size_t>(size_));
-    std::size_t at = 0;
-    while (at < text.size()) {
-      ssize_t got = read(fd_, text.data() + at, text.size() - at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      at += static_cast<std::size_t>(got);
-    }
-    char more;
-    return read(fd_, &more, 1) == 0;
-  }
-
-  // Only the index's owner may set its time: another's is left as it is.
-  bool SetModified(Stamp stamp) { return open_ && SetModifiedOf(fd_, stamp); }
-
- private:
-  int fd_ = -1;
-  bool open_ = false;
-  std::uintmax_t size_ = 0;
-  Stamp modified_ = 0;
-};
+// Only the index's owner may set its time: another's is left as it is.
+bool IndexFile::SetModified(Stamp stamp) {
+  return open_ && SetModifiedOf(fd_, stamp);
+}
 
 bool SetModified(std::FILE* file, Stamp stamp) {
   return SetModifiedOf(fileno(file), stamp);
