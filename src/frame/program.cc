@@ -15,6 +15,7 @@
 #include "screen/console.h"
 #include "screen/screen.h"
 #include "volumes/message.h"
+#include "volumes/tape_program.h"
 #include "volumes/volume_loop.h"
 
 namespace kestrix {
@@ -44,8 +45,8 @@ struct RunEnd {
 };
 
 RunEnd::Way StartAndRun(std::string_view tail, int& start_row,
-                        RunSettings& settings, Screen& screen,
-                        RunFiles& files) {
+                        RunSettings& settings, Screen& screen, RunFiles& files,
+                        TapeProgramRunner& tape) {
   SetGroup(kGroupStartUp);
   DrawBanner(screen);
   start_row = screen.CursorRow();
@@ -66,7 +67,7 @@ RunEnd::Way StartAndRun(std::string_view tail, int& start_row,
     return RunEnd::Way::kBadTapeName;
   }
   RunVolumes(VolumeSettingsOf(settings), CatalogueSettingsOf(settings), screen,
-             files);
+             files, tape);
   return RunEnd::Way::kNormal;
 }
 
@@ -119,6 +120,11 @@ Outcome DecideOutcome(const RunEnd& end) {
 }  // namespace
 
 Outcome RunProgram(std::string_view tail, Console& console) {
+  return RunProgram(tail, console, SystemTapeProgram());
+}
+
+Outcome RunProgram(std::string_view tail, Console& console,
+                   TapeProgramRunner& tape) {
   Screen screen(console);
   RunFiles files;
   int start_row = 0;  // the text window's first row, under the banner
@@ -129,7 +135,7 @@ Outcome RunProgram(std::string_view tail, Console& console) {
   RunEnd end;
   try {
     try {
-      end.way = StartAndRun(tail, start_row, settings, screen, files);
+      end.way = StartAndRun(tail, start_row, settings, screen, files, tape);
     } catch (const std::bad_alloc&) {
       Raise(kOutOfStringSpace);
     }

@@ -1,6 +1,24 @@
 #include "volumes/tape_program_common.h"
 
+#include "volumes/tape_program.h"
+
 namespace kestrix {
+namespace {
+
+class SystemRunner : public TapeProgramRunner {
+ public:
+  unsigned Run(std::string_view volume_text, ListingCapture& listing,
+               TapeProgramWatcher& watcher) override {
+    return RunTapeProgram(volume_text, listing, watcher);
+  }
+};
+
+}  // namespace
+
+TapeProgramRunner& SystemTapeProgram() {
+  static SystemRunner runner;
+  return runner;
+}
 
 std::vector<std::string> TapeArguments(std::string_view volume_text) {
   return {"Tape", "Search", "*.*",
