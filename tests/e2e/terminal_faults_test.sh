@@ -71,7 +71,7 @@ while read -r name volumes preload redirect <&3; do
   printf '#!/bin/sh\nstty icanon echo 2>/dev/null\nexec %s/Tape "$@"\n' \
     "'$bin'" >"$dir/bin/Tape"
   chmod +x "$dir/bin/Tape"
-  start "$dir" "PATH='$dir/bin':\$PATH $run_env KESTRIX_HELD_READS='$dir/held' \
+  start "$dir" "$run_env PATH='$dir/bin':\$PATH KESTRIX_HELD_READS='$dir/held' \
     LD_PRELOAD='$bin/libheld_reads.so$preload' kestrix T $redirect; \
     echo \$? > exit.txt; sleep 600"
   wait_for "$dir/held/held1"
