@@ -30,7 +30,8 @@
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
 #include "listing/listing_reader.h"
-#include "runtime/file_channel.h"
+#include "runtime/input_channel.h"
+#include "runtime/output_channel.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -148,12 +149,13 @@ struct : ListingObserver {
 // One volume's conversion, as the volume loop runs it, into BENCH.FIL and
 // BENCH.HED in the current directory.
 void ConvertOnce(const CatalogueSettings& settings, ListingFields& fields) {
-  FileChannel input, catalogue, header;
+  InputChannel input;
+  OutputChannel catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
   ListingReader reader(fields, *writer);
   writer->OpenOutputs();
-  input.OpenInput("BENCH.1");
+  input.Open("BENCH.1");
   reader.Read(input, quiet);
   writer->CloseOutputs();
   input.Close();

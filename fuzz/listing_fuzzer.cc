@@ -18,7 +18,8 @@
 #include "listing/listing_fields.h"
 #include "listing/listing_reader.h"
 #include "reference_catalogue.h"
-#include "runtime/file_channel.h"
+#include "runtime/input_channel.h"
+#include "runtime/output_channel.h"
 #include "runtime/run_error.h"
 
 namespace {
@@ -110,7 +111,8 @@ struct Reports : kestrix::ListingObserver {
 bool Converted(const kestrix::CatalogueSettings& settings,
                const std::string& listing_name) {
   using namespace kestrix;
-  FileChannel listing, catalogue, header;
+  InputChannel listing;
+  OutputChannel catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
   ListingFields fields;
@@ -119,7 +121,7 @@ bool Converted(const kestrix::CatalogueSettings& settings,
   ListingEnd end = ListingEnd::kListingEnded;
   try {
     writer->OpenOutputs();
-    listing.OpenInput(listing_name);
+    listing.Open(listing_name);
     end = reader.Read(listing, reports);
     writer->CloseOutputs();
   } catch (const RunError& error) {

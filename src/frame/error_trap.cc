@@ -3,8 +3,8 @@
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
+#include "screen/message.h"
 #include "screen/screen.h"
-#include "volumes/message.h"
 
 namespace kestrix {
 namespace {

@@ -7,14 +7,14 @@
 #include "frame/error_trap.h"
 #include "frame/run_settings.h"
 #include "frame/usage.h"
-#include "runtime/file_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/locale_text.h"
 #include "runtime/run_error.h"
 #include "screen/banner.h"
 #include "screen/console.h"
+#include "screen/message.h"
 #include "screen/screen.h"
-#include "volumes/message.h"
+#include "volumes/run_files.h"
 #include "volumes/volume_loop.h"
 
 namespace kestrix {
@@ -43,30 +43,77 @@ struct RunEnd {
   bool screen_shown = true;
 };
 
-RunEnd::Way StartAndRun(std::string_view tail, int& start_row,
-                        RunSettings& settings, Screen& screen,
-                        RunFiles& files) {
+// One run, from the banner on. What it has learnt so far (where the text
+// window starts, the settings read from the tail) stays with it, for the
+// report of a failure that ends it part of the way.
+class ProgramRun {
+ public:
+  explicit ProgramRun(Screen& screen) : screen_(screen) {}
+
+  // Runs on the command tail: a failure or an interrupt ends the run here,
+  // a failure reported on the screen. The files are left for Finish.
+  RunEnd Run(std::string_view tail);
+  RunFiles& files() { return files_; }
+
+ private:
+  // Draws the banner, reads the tail and runs the volumes; how the run
+  // ended, unless a failure or an interrupt is raised.
+  RunEnd::Way StartAndRun(std::string_view tail);
+
+  Screen& screen_;
+  RunFiles files_;
+  int start_row_ = 0;  // the text window's first row, under the banner
+  // Read from the tail; a failure on standard error names its tape.
+  RunSettings settings_;
+};
+
+RunEnd ProgramRun::Run(std::string_view tail) {
+  RunEnd end;
+  try {
+    try {
+      end.way = StartAndRun(tail);
+    } catch (const std::bad_alloc&) {
+      Raise(kOutOfStringSpace);
+    }
+  } catch (const RunError& error) {
+    end.way = RunEnd::Way::kFailure;
+    end.failure_line =
+        FailureLine(error, InLocale(settings_.catalogue.tape_name));
+    try {
+      ReportError(error, start_row_, screen_);
+    } catch (const RunError&) {
+      // The report itself failed: the run still ends the one way.
+    }
+  } catch (const Interrupted&) {
+    end.way = RunEnd::Way::kInterrupted;
+  }
+  // An interrupt that cut a wait short still ends the run as interrupted.
+  if (InterruptPending()) end.way = RunEnd::Way::kInterrupted;
+  end.not_switches = settings_.not_switches;
+  return end;
+}
+
+RunEnd::Way ProgramRun::StartAndRun(std::string_view tail) {
   SetGroup(kGroupStartUp);
-  DrawBanner(screen);
-  start_row = screen.CursorRow();
-  screen.SetTextWindow(start_row, kWindowBottom);
-  screen.SetColour(7, 1);
+  DrawBanner(screen_);
+  start_row_ = screen_.CursorRow();
+  screen_.SetTextWindow(start_row_, kWindowBottom);
+  screen_.SetColour(7, 1);
   std::string text = PrepareTail(tail);
   if (text.empty()) {
-    screen.Bell();
-    ShowMessage(screen, start_row, kUsageColumn, kUsageText, kUsageColour,
+    screen_.Bell();
+    ShowMessage(screen_, start_row_, kUsageColumn, kUsageText, kUsageColour,
                 kPlainColour);
-    screen.PrintLine("");
+    screen_.PrintLine("");
     return RunEnd::Way::kUsage;
   }
-  if (ReadSettings(text, settings) == TailVerdict::kBadTapeName) {
-    screen.Bell();
-    ShowMessage(screen, start_row, kTapeNameColumn, kTapeNameText,
+  if (ReadSettings(text, settings_) == TailVerdict::kBadTapeName) {
+    screen_.Bell();
+    ShowMessage(screen_, start_row_, kTapeNameColumn, kTapeNameText,
                 kTapeNameColour, kPlainColour);
     return RunEnd::Way::kBadTapeName;
   }
-  RunVolumes(VolumeSettingsOf(settings), CatalogueSettingsOf(settings), screen,
-             files);
+  RunVolumes(settings_.volumes, settings_.catalogue, screen_, files_);
   return RunEnd::Way::kNormal;
 }
 
@@ -120,34 +167,11 @@ Outcome DecideOutcome(const RunEnd& end) {
 
 Outcome RunProgram(std::string_view tail, Console& console) {
   Screen screen(console);
-  RunFiles files;
-  int start_row = 0;  // the text window's first row, under the banner
-  // Read from the tail; a failure on standard error names its tape.
-  RunSettings settings;
+  ProgramRun run(screen);
   screen.SetColour(7, 1);
   screen.ClearScreen();
-  RunEnd end;
-  try {
-    try {
-      end.way = StartAndRun(tail, start_row, settings, screen, files);
-    } catch (const std::bad_alloc&) {
-      Raise(kOutOfStringSpace);
-    }
-  } catch (const RunError& error) {
-    end.way = RunEnd::Way::kFailure;
-    end.failure_line = FailureLine(error, InLocale(settings.tape_name));
-    try {
-      ReportError(error, start_row, screen);
-    } catch (const RunError&) {
-      // The report itself failed: the run still ends the one way.
-    }
-  } catch (const Interrupted&) {
-    end.way = RunEnd::Way::kInterrupted;
-  }
-  // An interrupt that cut a wait short still ends the run as interrupted.
-  if (InterruptPending()) end.way = RunEnd::Way::kInterrupted;
-  end.not_switches = settings.not_switches;
-  Finish(screen, files, console, end);
+  RunEnd end = run.Run(tail);
+  Finish(screen, run.files(), console, end);
   return DecideOutcome(end);
 }
 

@@ -3,16 +3,16 @@
 #include "listing/csv_writer.h"
 #include "listing/delimited_writer.h"
 #include "runtime/control_bytes.h"
-#include "runtime/file_channel.h"
+#include "runtime/output_channel.h"
 
 namespace kestrix {
 
 void CatalogueWriter::OpenOutputs() {
   // The lock on the catalogue file keeps a second run with the same tape
   // name from writing into this one's files.
-  catalogue_.OpenOutput(settings_.tape_name + ".FIL",
-                        FileChannel::Lock::kExclusive);
-  if (!settings_.merge) header_.OpenOutput(settings_.tape_name + ".HED");
+  catalogue_.Open(settings_.tape_name + ".FIL",
+                  OutputChannel::Lock::kExclusive);
+  if (!settings_.merge) header_.Open(settings_.tape_name + ".HED");
   WriteHeaderRows();
 }
 
@@ -29,8 +29,8 @@ void CatalogueWriter::CloseOutputs() {
 }
 
 std::unique_ptr<CatalogueWriter> MakeCatalogueWriter(
-    const CatalogueSettings& settings, FileChannel& catalogue,
-    FileChannel& header) {
+    const CatalogueSettings& settings, OutputChannel& catalogue,
+    OutputChannel& header) {
   if (settings.csv) {
     return std::make_unique<CsvWriter>(settings, catalogue, header);
   }

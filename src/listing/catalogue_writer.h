@@ -12,12 +12,15 @@
 
 namespace kestrix {
 
-class FileChannel;
+class OutputChannel;
 
 // What the records and the file names are made from.
 struct CatalogueSettings {
-  std::string tape_arg;     // the tape name as given, written in every record
-  std::string tape_name;    // names the two files
+  // The command line's first token in full, upper-cased: written in every
+  // record.
+  std::string tape_arg;
+  // Its first 8 characters, which name the two files and the listings.
+  std::string tape_name;
   std::string quote_char;   // 0 or 1 character enclosing text fields
   bool merge = false;       // volume fields in every file record; no .HED
   bool split_name = false;  // file name and extension in two fields
@@ -50,8 +53,8 @@ class CatalogueWriter {
   const std::string& HeaderRecord() const { return header_record_; }
 
  protected:
-  CatalogueWriter(const CatalogueSettings& settings, FileChannel& catalogue,
-                  FileChannel& header)
+  CatalogueWriter(const CatalogueSettings& settings, OutputChannel& catalogue,
+                  OutputChannel& header)
       : settings_(settings), catalogue_(catalogue), header_(header) {}
 
   // The first line of each file, written as the files are opened.
@@ -60,15 +63,15 @@ class CatalogueWriter {
   void WriteHeaderRecord();
 
   const CatalogueSettings settings_;
-  FileChannel& catalogue_;
-  FileChannel& header_;
+  OutputChannel& catalogue_;
+  OutputChannel& header_;
   std::string header_record_;
 };
 
 // The writer of the run's format: CSV with /C, delimited records without.
 std::unique_ptr<CatalogueWriter> MakeCatalogueWriter(
-    const CatalogueSettings& settings, FileChannel& catalogue,
-    FileChannel& header);
+    const CatalogueSettings& settings, OutputChannel& catalogue,
+    OutputChannel& header);
 
 }  // namespace kestrix
 

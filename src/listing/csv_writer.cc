@@ -5,7 +5,7 @@
 #include "listing/csv_records.h"
 #include "listing/record_pieces.h"
 #include "runtime/control_bytes.h"
-#include "runtime/file_channel.h"
+#include "runtime/output_channel.h"
 
 namespace kestrix {
 namespace {
@@ -39,8 +39,8 @@ std::string Built(std::size_t room, Put put) {
 
 }  // namespace
 
-CsvWriter::CsvWriter(const CatalogueSettings& settings, FileChannel& catalogue,
-                     FileChannel& header)
+CsvWriter::CsvWriter(const CatalogueSettings& settings,
+                     OutputChannel& catalogue, OutputChannel& header)
     : CatalogueWriter(settings, catalogue, header),
       tape_(Built(CsvRoom(settings.tape_arg.size()),
                   [&](char* out, const char* limit) {

@@ -18,8 +18,8 @@ class CsvWriter final : public CatalogueWriter {
   // with /M, and the file name in two fields with /S. Before the first
   // Title line the volume's fields are all empty, as the header record is
   // without /C.
-  CsvWriter(const CatalogueSettings& settings, FileChannel& catalogue,
-            FileChannel& header);
+  CsvWriter(const CatalogueSettings& settings, OutputChannel& catalogue,
+            OutputChannel& header);
 
   void OnVolumeLine() override;
   void OnTitleLine(const ListingFields& fields) override;

@@ -2,7 +2,7 @@
 
 #include "listing/record_pieces.h"
 #include "runtime/control_bytes.h"
-#include "runtime/file_channel.h"
+#include "runtime/output_channel.h"
 
 namespace kestrix {
 
@@ -12,7 +12,8 @@ Separators PrepareSeparators(std::string_view quote_char) {
 }
 
 DelimitedWriter::DelimitedWriter(const CatalogueSettings& settings,
-                                 FileChannel& catalogue, FileChannel& header)
+                                 OutputChannel& catalogue,
+                                 OutputChannel& header)
     : CatalogueWriter(settings, catalogue, header),
       separators_(PrepareSeparators(settings.quote_char)),
       field_join_(separators_.field_join),

@@ -26,8 +26,8 @@ Separators PrepareSeparators(std::string_view quote_char);
 
 class DelimitedWriter final : public CatalogueWriter {
  public:
-  DelimitedWriter(const CatalogueSettings& settings, FileChannel& catalogue,
-                  FileChannel& header);
+  DelimitedWriter(const CatalogueSettings& settings, OutputChannel& catalogue,
+                  OutputChannel& header);
 
   void OnVolumeLine() override;
   void OnTitleLine(const ListingFields& fields) override;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "runtime/control_bytes.h"
-#include "runtime/file_channel.h"
+#include "runtime/input_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
@@ -19,7 +19,7 @@ constexpr std::array<bool, 256> kStops = [] {
 
 }  // namespace
 
-std::string_view ReadListingLine(FileChannel& channel, std::string& line) {
+std::string_view ReadListingLine(InputChannel& channel, std::string& line) {
   line.clear();
   for (;;) {
     std::string_view bytes = channel.Buffered();

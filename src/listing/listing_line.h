@@ -6,13 +6,13 @@
 #include <string_view>
 
 #include "runtime/control_bytes.h"
-#include "runtime/file_channel.h"
+#include "runtime/input_channel.h"
 
 namespace kestrix {
 
 // True when no byte is left or the next byte is Ctrl-Z, the end-of-file
 // mark.
-inline bool AtEndOfListing(FileChannel& channel) {
+inline bool AtEndOfListing(InputChannel& channel) {
   std::string_view bytes = channel.Buffered();
   return bytes.empty() || bytes.front() == kEndOfFileMark;
 }
@@ -22,7 +22,7 @@ inline bool AtEndOfListing(FileChannel& channel) {
 // lone line feed stays in the text; zero bytes are dropped; Ctrl-Z ends the
 // file. A line over 32,767 characters is error 5. An interrupt pending
 // when the buffer is to be refilled throws Interrupted.
-std::string_view ReadListingLine(FileChannel& channel, std::string& line);
+std::string_view ReadListingLine(InputChannel& channel, std::string& line);
 
 }  // namespace kestrix
 

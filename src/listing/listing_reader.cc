@@ -6,7 +6,7 @@
 #include "listing/catalogue_writer.h"
 #include "listing/listing_line.h"
 #include "runtime/control_bytes.h"
-#include "runtime/file_channel.h"
+#include "runtime/input_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/text.h"
 
@@ -34,7 +34,7 @@ const char* FirstErrorWord(std::string_view bytes) {
 
 }  // namespace
 
-ListingEnd ListingReader::Read(FileChannel& listing,
+ListingEnd ListingReader::Read(InputChannel& listing,
                                ListingObserver& observer) {
   // A new listing, perhaps through a new channel where an old one was:
   // nothing noted of the bytes before holds for it.
@@ -75,7 +75,7 @@ ListingEnd ListingReader::Read(FileChannel& listing,
   return ListingEnd::kListingEnded;
 }
 
-inline ListingReader::Line ListingReader::NextLine(FileChannel& listing) {
+inline ListingReader::Line ListingReader::NextLine(InputChannel& listing) {
   std::string_view bytes = listing.Buffered();
   const char* at = bytes.data();
   const char* end = at + bytes.size();

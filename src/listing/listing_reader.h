@@ -13,7 +13,7 @@
 namespace kestrix {
 
 class CatalogueWriter;
-class FileChannel;
+class InputChannel;
 
 enum class ListingEnd { kListingEnded, kContinuation, kEndOfTape };
 
@@ -45,14 +45,14 @@ class ListingReader {
   // line, whichever comes first; records already written stay. Throws
   // Interrupted when an interrupt is pending as the input buffer is filled,
   // so even a listing of one endless line is left soon after Ctrl-C.
-  ListingEnd Read(FileChannel& listing, ListingObserver& observer);
+  ListingEnd Read(InputChannel& listing, ListingObserver& observer);
 
  private:
   struct Line {
     std::string_view text;
     bool plain;  // read in place, and no "Error " anywhere in it
   };
-  Line NextLine(FileChannel& listing);
+  Line NextLine(InputChannel& listing);
 
   ListingFields& fields_;
   CatalogueWriter& writer_;
@@ -62,7 +62,7 @@ class ListingReader {
   // Ctrl-Z, and the first "Error ". A line that ends before both needs no
   // byte by byte look and no search for the marks. Forgotten at the start
   // of every listing.
-  const FileChannel* noted_channel_ = nullptr;
+  const InputChannel* noted_channel_ = nullptr;
   std::size_t noted_fill_ = 0;
   const char* stop_ = nullptr;
   const char* mark_ = nullptr;

@@ -21,7 +21,7 @@
 
 #include "listing/listing_fields.h"
 #include "listing/room_check.h"
-#include "runtime/file_channel.h"
+#include "runtime/output_channel.h"
 
 namespace kestrix {
 
@@ -297,7 +297,7 @@ inline SplitName SplitAtDot(std::string_view name) {
 // where it will be written out, in the output buffer; only a record of
 // very long fields goes through `spare`, a string of its own.
 template <typename Put>
-[[gnu::always_inline]] inline void WriteRecord(FileChannel& file,
+[[gnu::always_inline]] inline void WriteRecord(OutputChannel& file,
                                                std::string& spare,
                                                std::size_t room, Put put) {
   if (room > kOutputSpace) {

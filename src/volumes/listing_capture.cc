@@ -1,7 +1,7 @@
 #include "volumes/listing_capture.h"
 
-#include "runtime/file_channel.h"
 #include "runtime/file_name.h"
+#include "runtime/input_channel.h"
 #include "runtime/run_error.h"
 
 namespace kestrix {
@@ -26,7 +26,7 @@ ListingCapture::~ListingCapture() {
   Keep(false);
 }
 
-void ListingCapture::ReadOn(FileChannel& channel) const {
+void ListingCapture::ReadOn(InputChannel& channel) const {
   channel.ReadHeld(beside_.file, path_);
 }
 

@@ -13,7 +13,7 @@
 
 namespace kestrix {
 
-class FileChannel;
+class InputChannel;
 
 class ListingCapture {
  public:
@@ -33,7 +33,7 @@ class ListingCapture {
   const std::string& path() const { return path_; }
   // Reads the listing from its start on `channel`, which must be closed
   // before the capture ends.
-  void ReadOn(FileChannel& channel) const;
+  void ReadOn(InputChannel& channel) const;
 
   // The listing is not wanted: a listing file that stood at its name
   // before stays as it was.

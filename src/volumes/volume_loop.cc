@@ -8,17 +8,18 @@
 #include "listing/listing_fields.h"
 #include "listing/listing_line.h"
 #include "listing/listing_reader.h"
-#include "runtime/file_channel.h"
 #include "runtime/file_name.h"
 #include "runtime/file_system.h"
+#include "runtime/input_channel.h"
 #include "runtime/interrupt.h"
 #include "runtime/run_error.h"
 #include "runtime/text.h"
 #include "runtime/whole_number.h"
 #include "screen/console.h"
+#include "screen/message.h"
 #include "screen/screen.h"
 #include "volumes/listing_capture.h"
-#include "volumes/message.h"
+#include "volumes/run_files.h"
 #include "volumes/tape_program.h"
 
 namespace kestrix {
@@ -37,7 +38,7 @@ constexpr std::string_view kEndOfTapeText = "End of Tape... ";
 // True when the listing holds a line that reports the end of the tape or a
 // continuation volume; false also when it cannot be read.
 bool ListingMarksItsEnd(const ListingCapture& capture) {
-  FileChannel channel;
+  InputChannel channel;
   std::string line;
   try {
     capture.ReadOn(channel);
@@ -90,7 +91,7 @@ class TapeProgramScreen : public TapeProgramWatcher {
 // instead of when the volume ends.
 class RefreshBetweenBuffers : public FillWatcher {
  public:
-  RefreshBetweenBuffers(FileChannel& listing, Screen& screen)
+  RefreshBetweenBuffers(InputChannel& listing, Screen& screen)
       : listing_(listing), screen_(screen) {
     listing_.WatchFills(this);
   }
@@ -101,7 +102,7 @@ class RefreshBetweenBuffers : public FillWatcher {
   void AfterFill() override { screen_.Refresh(); }
 
  private:
-  FileChannel& listing_;
+  InputChannel& listing_;
   Screen& screen_;
 };
 
@@ -110,6 +111,7 @@ class VolumeLoop : private ListingObserver {
   VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
              Screen& screen, RunFiles& files)
       : settings_(settings),
+        tape_name_(catalogue.tape_name),
         start_volume_(settings.start_volume),
         screen_(screen),
         files_(files),
@@ -126,6 +128,8 @@ class VolumeLoop : private ListingObserver {
   void EndRun(ListingCapture& capture);
 
   const VolumeSettings& settings_;
+  // Names the listings, as it names the catalogue.
+  const std::string tape_name_;
   // The volume asked for next; 0 once a /V- run is past its first volume.
   std::int16_t start_volume_;
   Screen& screen_;
@@ -140,7 +144,7 @@ class VolumeLoop : private ListingObserver {
 void VolumeLoop::Run() {
   SetGroup(kGroupOpenOutputs);
   writer_->OpenOutputs();
-  FileChannel& listing = files_.listing;
+  InputChannel& listing = files_.listing;
   RefreshBetweenBuffers refresh(listing, screen_);
   // The tape program's new listing where the system gives it no name of
   // its own: the catalogue's lock keeps a second run of the tape off it.
@@ -150,7 +154,7 @@ void VolumeLoop::Run() {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
     if (spare.empty()) {
-      spare = SystemFileName(settings_.tape_name + ".$$$");
+      spare = SystemFileName(tape_name_ + ".$$$");
       // What a dead run left under the spare name is of no use to anyone.
       RemoveSystemFile(spare);
     }
@@ -199,7 +203,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kBlinkingColour);
   screen_.PrintText(volume.status);
   screen_.SetColour(kPlainColour);
-  volume.listing = settings_.tape_name + "." + volume.text;
+  volume.listing = tape_name_ + "." + volume.text;
   screen_.Present();
 }
 

@@ -13,9 +13,9 @@ struct CatalogueSettings;
 class Screen;
 struct RunFiles;
 
-// Which volumes to ask for, and what becomes of their listings.
+// Which volumes to ask for, and what becomes of their listings. They are
+// named <TapeName>.<n> after the catalogue's tape name.
 struct VolumeSettings {
-  std::string tape_name;  // the listings are <TapeName>.<n>
   // 0: from volume 1 to the end of the tape; n: volume n alone, or with
   // onward from n to the end.
   std::int16_t start_volume = 0;

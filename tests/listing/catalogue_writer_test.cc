@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "run_error_matchers.h"
-#include "runtime/file_channel.h"
+#include "runtime/output_channel.h"
 #include "scratch_dir.h"
 #include "written_catalogue.h"
 
@@ -224,7 +224,7 @@ TEST(CatalogueWriterTest, TapeArgIsWrittenInFullAndFilesUseTapeName) {
   CatalogueSettings settings;
   settings.tape_arg = "LONGTAPENAME";
   settings.tape_name = "LONGTAPE";
-  FileChannel fil, hed;
+  OutputChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);
   writer->OpenOutputs();
@@ -247,7 +247,7 @@ TEST(CatalogueWriterTest, MergeLeavesAnExistingHeaderFileAlone) {
   CatalogueSettings settings;
   settings.tape_arg = settings.tape_name = "T";
   settings.merge = true;
-  FileChannel fil, hed;
+  OutputChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);
   writer->OpenOutputs();
@@ -263,7 +263,7 @@ TEST(CatalogueWriterTest, HeaderFileFailureLeavesAnEmptyCatalogue) {
   std::filesystem::create_directory("T.HED");
   CatalogueSettings settings;
   settings.tape_arg = settings.tape_name = "T";
-  FileChannel fil, hed;
+  OutputChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);
   EXPECT_EQ(ErrorRaisedBy([&] { writer->OpenOutputs(); }), 75);

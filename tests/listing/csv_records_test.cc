@@ -10,7 +10,7 @@
 
 #include "listing/catalogue_writer.h"
 #include "runtime/cp437.h"
-#include "runtime/file_channel.h"
+#include "runtime/output_channel.h"
 #include "runtime/text.h"
 #include "scratch_dir.h"
 #include "written_catalogue.h"
@@ -164,7 +164,7 @@ TEST(CsvRecordsTest, EmptyFilesHaveTheirHeaderRows) {
   CatalogueSettings settings;
   settings.tape_name = "T";
   settings.csv = true;
-  FileChannel fil, hed;
+  OutputChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);
   writer->OpenOutputs();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "run_error_matchers.h"
-#include "runtime/file_channel.h"
+#include "runtime/input_channel.h"
 #include "scratch_dir.h"
 
 namespace kestrix {
@@ -15,8 +15,8 @@ namespace {
 // Every line of the file, read the way the volume loop reads it.
 std::vector<std::string> ReadAll(const std::string& bytes) {
   WriteFile("T.1", bytes);
-  FileChannel channel;
-  channel.OpenInput("T.1");
+  InputChannel channel;
+  channel.Open("T.1");
   std::vector<std::string> lines;
   std::string line;
   while (!AtEndOfListing(channel)) {

@@ -8,7 +8,8 @@
 
 #include "listing/catalogue_writer.h"
 #include "run_error_matchers.h"
-#include "runtime/file_channel.h"
+#include "runtime/input_channel.h"
+#include "runtime/output_channel.h"
 #include "scratch_dir.h"
 
 namespace kestrix {
@@ -59,7 +60,8 @@ Read ReadListings(const std::vector<std::string>& listings, bool merge = false,
   settings.tape_arg = settings.tape_name = "T";
   settings.merge = merge;
   settings.csv = csv;
-  FileChannel listing, catalogue, header;
+  InputChannel listing;
+  OutputChannel catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
   ListingFields fields;
@@ -69,7 +71,7 @@ Read ReadListings(const std::vector<std::string>& listings, bool merge = false,
   ListingEnd end = ListingEnd::kListingEnded;
   for (const std::string& bytes : listings) {
     WriteFile("T.1", bytes);
-    listing.OpenInput("T.1");
+    listing.Open("T.1");
     end = reader.Read(listing, reports);
     listing.Close();
     if (end == ListingEnd::kEndOfTape) break;
@@ -294,23 +296,23 @@ TEST(ListingReaderTest, NewChannelAtTheSameAddressIsReadAfresh) {
   ScratchDir scratch;
   CatalogueSettings settings;
   settings.tape_arg = settings.tape_name = "T";
-  FileChannel catalogue, header;
+  OutputChannel catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
   ListingFields fields;
   ListingReader reader(fields, *writer);
   Reports reports;
   writer->OpenOutputs();
-  std::optional<FileChannel> listing;
+  std::optional<InputChannel> listing;
   WriteFile("T.1", Volume(1) + File("A", "1") + File("B", "2"));
   listing.emplace();
-  listing->OpenInput("T.1");
+  listing->Open("T.1");
   EXPECT_EQ(reader.Read(*listing, reports), ListingEnd::kListingEnded);
   listing.reset();
   WriteFile("T.2",
             Volume(2) + "Error 45: Volume not found.\r\n" + File("C", "3"));
   listing.emplace();
-  listing->OpenInput("T.2");
+  listing->Open("T.2");
   EXPECT_EQ(reader.Read(*listing, reports), ListingEnd::kEndOfTape);
   listing.reset();
   writer->CloseOutputs();

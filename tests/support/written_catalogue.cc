@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "runtime/file_channel.h"
+#include "runtime/output_channel.h"
 #include "scratch_dir.h"
 
 namespace kestrix {
@@ -12,7 +12,7 @@ WrittenFiles WriteCatalogue(const CatalogueSettings& settings,
                             const std::string& name,
                             const std::function<void(CatalogueWriter&)>& feed) {
   ScratchDir scratch;
-  FileChannel fil, hed;
+  OutputChannel fil, hed;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, fil, hed);
   writer->OpenOutputs();

@@ -1,7 +1,8 @@
 // A message the program shows on the screen, placed in the statement group
-// of its routines.
-#ifndef KESTRIX_VOLUMES_MESSAGE_H_
-#define KESTRIX_VOLUMES_MESSAGE_H_
+// of its routines. The volume loop and the frame both show messages: this
+// is the layer below both.
+#ifndef KESTRIX_SCREEN_MESSAGE_H_
+#define KESTRIX_SCREEN_MESSAGE_H_
 
 #include <string_view>
 
@@ -20,4 +21,4 @@ inline void ShowMessage(Screen& screen, int row, int column,
 
 }  // namespace kestrix
 
-#endif  // KESTRIX_VOLUMES_MESSAGE_H_
+#endif  // KESTRIX_SCREEN_MESSAGE_H_
