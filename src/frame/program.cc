@@ -28,11 +28,11 @@ constexpr int kWindowBottom = 22;
 constexpr std::string_view kUsageText =
     " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3 ";
 constexpr int kUsageColumn = 17;
-constexpr int kUsageColour = 11;
+constexpr int kUsageColour = kLightCyan;
 constexpr std::string_view kTapeNameText =
     " First parameter must be Tape Name ";
 constexpr int kTapeNameColumn = 20;
-constexpr int kTapeNameColour = 14;
+constexpr int kTapeNameColour = kYellow;
 
 // What a run came to, from which its outcome is decided.
 struct RunEnd {
@@ -101,7 +101,7 @@ RunEnd::Way ProgramRun::StartAndRun(std::string_view tail) {
   DrawBanner(screen_);
   start_row_ = screen_.CursorRow();
   screen_.SetTextWindow(start_row_, kWindowBottom);
-  screen_.SetColour(7, 1);
+  screen_.SetColour(kPlainColour, kBlue);
   std::string text = PrepareTail(tail);
   if (text.empty()) {
     screen_.Bell();
@@ -126,7 +126,7 @@ void Finish(Screen& screen, RunFiles& files, Console& console, RunEnd& end) {
   GroupScope group(kGroupRoutine);
   screen.ResetTextWindow();
   screen.Locate(24, 1);
-  screen.SetColour(7, 0);
+  screen.SetColour(kPlainColour, kBlack);
   try {
     files.CloseAll();
   } catch (const RunError&) {
@@ -176,7 +176,7 @@ Outcome RunProgram(std::string_view tail, Console& console,
                    TapeProgramRunner& tape) {
   Screen screen(console);
   ProgramRun run(screen, tape);
-  screen.SetColour(7, 1);
+  screen.SetColour(kPlainColour, kBlue);
   screen.ClearScreen();
   RunEnd end = run.Run(tail);
   Finish(screen, run.files(), console, end);

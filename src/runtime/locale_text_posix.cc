@@ -4,10 +4,11 @@
 
 #include <array>
 #include <climits>
-#include <cstdlib>
 
 #include "runtime/cp437.h"
+#include "runtime/environment.h"
 #include "runtime/locale_text.h"
+#include "runtime/text.h"
 
 namespace kestrix {
 namespace {
@@ -38,17 +39,10 @@ class UserLocale {
   bool installed_ = false;
 };
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 // A character set by itself ("UTF-8"), or in a locale's name
 // ("en_GB.UTF-8", "de_DE.utf8@euro").
-bool NamesUtf8(std::string codeset) {
-  for (char& c : codeset) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+bool NamesUtf8(std::string_view name) {
+  std::string codeset = Upper(name);
   for (std::string_view utf8 : {"UTF-8", "UTF8"}) {
     if (codeset == utf8) return true;
     if (codeset.find("." + std::string(utf8)) != std::string::npos) return true;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/file_system.h"
 #include "runtime/file_system_posix.h"
 #include "runtime/interrupt.h"
@@ -68,11 +69,7 @@ LocaleTextReader& ProgramTextReader() {
 
 class MonotonicClock : public StopClock {
  public:
-  double Seconds() override {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec + now.tv_nsec / 1e9;
-  }
+  double Seconds() override { return MonotonicSeconds(); }
 };
 
 // The signals that end a run, SIGCHLD, and those that ask for the screen to

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
 #include "runtime/interrupt_windows.h"
@@ -18,7 +19,7 @@ namespace {
 
 class TickClock : public StopClock {
  public:
-  double Seconds() override { return GetTickCount64() / 1000.0; }
+  double Seconds() override { return MonotonicSeconds(); }
 };
 
 bool IsFile(const std::wstring& path) {

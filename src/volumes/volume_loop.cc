@@ -27,10 +27,10 @@ namespace {
 
 // The status line of a volume blinks while the tape program lists it; the
 // outcome follows it from column 25.
-constexpr int kBlinkingColour = 23;
+constexpr int kBlinkingColour = kPlainColour + kBlinking;
 constexpr int kOutcomeColumn = 25;
-constexpr int kTitleColour = 14;
-constexpr int kOutcomeColour = 11;
+constexpr int kTitleColour = kYellow;
+constexpr int kOutcomeColour = kLightCyan;
 constexpr std::string_view kContinuationText =
     "This volume is a continuation...skipping ";
 constexpr std::string_view kEndOfTapeText = "End of Tape... ";
