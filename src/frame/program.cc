@@ -15,6 +15,7 @@
 #include "screen/message.h"
 #include "screen/screen.h"
 #include "volumes/run_files.h"
+#include "volumes/tape_program.h"
 #include "volumes/volume_loop.h"
 
 namespace kestrix {
@@ -48,7 +49,8 @@ struct RunEnd {
 // report of a failure that ends it part of the way.
 class ProgramRun {
  public:
-  explicit ProgramRun(Screen& screen) : screen_(screen) {}
+  ProgramRun(Screen& screen, TapeProgramRunner& tape)
+      : screen_(screen), tape_(tape) {}
 
   // Runs on the command tail: a failure or an interrupt ends the run here,
   // a failure reported on the screen. The files are left for Finish.
@@ -61,6 +63,7 @@ class ProgramRun {
   RunEnd::Way StartAndRun(std::string_view tail);
 
   Screen& screen_;
+  TapeProgramRunner& tape_;
   RunFiles files_;
   int start_row_ = 0;  // the text window's first row, under the banner
   // Read from the tail; a failure on standard error names its tape.
@@ -113,7 +116,7 @@ RunEnd::Way ProgramRun::StartAndRun(std::string_view tail) {
                 kTapeNameColour, kPlainColour);
     return RunEnd::Way::kBadTapeName;
   }
-  RunVolumes(settings_.volumes, settings_.catalogue, screen_, files_);
+  RunVolumes(settings_.volumes, settings_.catalogue, screen_, files_, tape_);
   return RunEnd::Way::kNormal;
 }
 
@@ -166,8 +169,13 @@ Outcome DecideOutcome(const RunEnd& end) {
 }  // namespace
 
 Outcome RunProgram(std::string_view tail, Console& console) {
+  return RunProgram(tail, console, SystemTapeProgram());
+}
+
+Outcome RunProgram(std::string_view tail, Console& console,
+                   TapeProgramRunner& tape) {
   Screen screen(console);
-  ProgramRun run(screen);
+  ProgramRun run(screen, tape);
   screen.SetColour(kPlainColour, kBlue);
   screen.ClearScreen();
   RunEnd end = run.Run(tail);

@@ -109,12 +109,13 @@ class RefreshBetweenBuffers : public FillWatcher {
 class VolumeLoop : private ListingObserver {
  public:
   VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
-             Screen& screen, RunFiles& files)
+             Screen& screen, RunFiles& files, TapeProgramRunner& tape)
       : settings_(settings),
         tape_name_(catalogue.tape_name),
         start_volume_(settings.start_volume),
         screen_(screen),
         files_(files),
+        tape_(tape),
         writer_(MakeCatalogueWriter(catalogue, files.catalogue, files.header)),
         reader_(fields_, *writer_) {}
 
@@ -134,6 +135,7 @@ class VolumeLoop : private ListingObserver {
   std::int16_t start_volume_;
   Screen& screen_;
   RunFiles& files_;
+  TapeProgramRunner& tape_;
   ListingFields fields_;
   std::unique_ptr<CatalogueWriter> writer_;
   ListingReader reader_;
@@ -211,7 +213,7 @@ void VolumeLoop::ListVolume(const Volume& volume, ListingCapture& capture) {
   unsigned status;
   {
     TapeProgramScreen shown(screen_);
-    status = RunTapeProgram(volume.text, capture, shown);
+    status = tape_.Run(volume.text, capture, shown);
   }
   // The tape program may have changed the run's own files meanwhile:
   // nothing more is written into one that is no longer the run's.
@@ -264,8 +266,8 @@ void VolumeLoop::EndRun(ListingCapture& capture) {
 
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                RunFiles& files) {
-  VolumeLoop(settings, catalogue, screen, files).Run();
+                RunFiles& files, TapeProgramRunner& tape) {
+  VolumeLoop(settings, catalogue, screen, files, tape).Run();
 }
 
 }  // namespace kestrix

@@ -12,6 +12,7 @@ namespace kestrix {
 struct CatalogueSettings;
 class Screen;
 struct RunFiles;
+class TapeProgramRunner;
 
 // Which volumes to ask for, and what becomes of their listings. They are
 // named <TapeName>.<n> after the catalogue's tape name.
@@ -24,10 +25,10 @@ struct VolumeSettings {
 };
 
 // Returns once the run has ended normally and its files are closed; every
-// failure is raised.
+// failure is raised. Each volume is listed by `tape`.
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                RunFiles& files);
+                RunFiles& files, TapeProgramRunner& tape);
 
 }  // namespace kestrix
 
