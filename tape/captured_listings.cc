@@ -8,7 +8,6 @@
 #include <cwchar>
 #else
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "listings_index.h"
+#include "regular_file.h"
 
 namespace tape {
 namespace {
@@ -57,79 +57,16 @@ bool IsTheOutput(const fs::path& listing, std::FILE* out) {
 #endif
 }
 
-// The listing open for reading, or null with the reason in `why`. Only a
-// regular file is a listing: a pipe or a device named as one would hold
-// the run waiting for a writer, or never end. It is opened without
-// waiting and checked through the open file, so that what is read is what
-// was checked.
-std::FILE* OpenListing(const fs::path& listing, std::string& why) {
-#ifdef _WIN32
-  std::FILE* in = _wfopen(listing.c_str(), L"rb");
-  if (in == nullptr) {
-    why = std::strerror(errno);
-    return nullptr;
-  }
-  struct _stat64 info;
-  if (_fstat64(_fileno(in), &info) != 0 || (info.st_mode & _S_IFREG) == 0) {
-    why = "it is not a regular file";
-    std::fclose(in);
-    return nullptr;
-  }
-  return in;
-#else
-  int fd = open(listing.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    why = "it is not a regular file";
-    close(fd);
-    return nullptr;
-  }
-  int flags = fcntl(fd, F_GETFL);
-  std::FILE* in = nullptr;
-  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-    in = fdopen(fd, "rb");
-  }
-  if (in == nullptr) {
-    why = std::strerror(errno);
-    close(fd);
-  }
-  return in;
-#endif
-}
-
 // The volume number of a listing's name and its stem, without a copy of
 // either: a directory is read for every volume, so this is done as often
 // as the tape has volumes times the names the directory holds.
 int VolumeNumberOf(std::string_view name, std::string_view& stem) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return 0;
-  std::string_view digits = name.substr(dot + 1);
-  // Volume numbers are those a 16-bit volume counter reaches.
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  if (number > 32767) return 0;
+  int number = ListingVolumeNumber(name.substr(dot + 1));
+  if (number == 0) return 0;
   stem = name.substr(0, dot);
   return number;
-}
-
-// Whether two stems are one, letters a to z taken as A to Z.
-bool SameStem(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 // Calls `take` with each name in the directory that could be a listing's
@@ -358,7 +295,7 @@ ListResult ListVolumeOf(const std::string& directory, int volume,
     return ListResult::kNoTape;
   }
   std::string why;
-  std::FILE* in = OpenListing(listing, why);
+  std::FILE* in = OpenRegularFile(listing.c_str(), why);
   // A listing the index names and the directory no longer holds as one:
   // the names tell.
   if (in == nullptr && indexed) {

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "new_file.h"
+#include "runtime/text.h"
 
 namespace tape {
 namespace {
@@ -40,6 +41,41 @@ using Stamp = std::int64_t;
 // The time an index has before it is made the directory's: one the
 // directory's cannot have unless set to it by hand.
 constexpr Stamp kNotYetStamped = 1;
+
+// The index file open, when it is a plain file (not a link, a directory
+// or a device), with its modification time.
+class IndexFile {
+ public:
+  // `to_stamp`: opened so that its modification time can be set.
+  IndexFile(const fs::path& path, bool to_stamp);
+  ~IndexFile();
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
+
+  bool open() const { return open_; }
+  Stamp modified() const { return modified_; }
+
+  bool ReadAll(std::string& text) {
+    if (!open_ || size_ > kLongestIndex) return false;
+    text.resize(static_cast<std::size_t>(size_));
+    return ReadExactly(text);
+  }
+
+  bool SetModified(Stamp stamp);
+
+ private:
+  // Fills `text` from the file: false when it holds fewer bytes.
+  bool ReadExactly(std::string& text);
+
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+  bool open_ = false;
+  std::uintmax_t size_ = 0;
+  Stamp modified_ = 0;
+};
 
 #ifdef _WIN32
 constexpr Stamp kPerMillisecond = 10'000;
@@ -78,59 +114,42 @@ Stamp Now() {
 
 void WaitAMillisecond() { Sleep(1); }
 
-// The index file open, when it is a plain file (not a link, a directory
-// or a device), with its modification time.
-class IndexFile {
- public:
-  IndexFile(const fs::path& path, bool to_stamp) {
-    handle_ = CreateFileW(
-        path.c_str(), GENERIC_READ | (to_stamp ? FILE_WRITE_ATTRIBUTES : 0),
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle_ == INVALID_HANDLE_VALUE ||
-        !GetFileInformationByHandle(handle_, &info) ||
-        (info.dwFileAttributes &
-         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
-          FILE_ATTRIBUTE_DEVICE)) != 0 ||
-        GetFileType(handle_) != FILE_TYPE_DISK) {
-      return;
-    }
-    size_ = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) |
-            info.nFileSizeLow;
-    modified_ = StampOf(info.ftLastWriteTime);
-    open_ = true;
+IndexFile::IndexFile(const fs::path& path, bool to_stamp) {
+  handle_ = CreateFileW(
+      path.c_str(), GENERIC_READ | (to_stamp ? FILE_WRITE_ATTRIBUTES : 0),
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle_ == INVALID_HANDLE_VALUE ||
+      !GetFileInformationByHandle(handle_, &info) ||
+      (info.dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+        FILE_ATTRIBUTE_DEVICE)) != 0 ||
+      GetFileType(handle_) != FILE_TYPE_DISK) {
+    return;
   }
-  ~IndexFile() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  IndexFile(const IndexFile&) = delete;
-  IndexFile& operator=(const IndexFile&) = delete;
+  size_ = (static_cast<std::uintmax_t>(info.nFileSizeHigh) << 32) |
+          info.nFileSizeLow;
+  modified_ = StampOf(info.ftLastWriteTime);
+  open_ = true;
+}
 
-  bool open() const { return open_; }
-  Stamp modified() const { return modified_; }
+IndexFile::~IndexFile() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
 
-  bool ReadAll(std::string& text) {
-    if (!open_ || size_ > kLongestIndex) return false;
-    text.resize(static_cast<std::size_t>(size_));
-    DWORD got = 0;
-    return size_ == 0 ||
-           (ReadFile(handle_, text.data(), static_cast<DWORD>(text.size()),
-                     &got, nullptr) &&
-            got == text.size());
-  }
+bool IndexFile::ReadExactly(std::string& text) {
+  DWORD got = 0;
+  return text.empty() ||
+         (ReadFile(handle_, text.data(), static_cast<DWORD>(text.size()), &got,
+                   nullptr) &&
+          got == text.size());
+}
 
-  bool SetModified(Stamp stamp) {
-    FILETIME time = TimeOf(stamp);
-    return open_ && SetFileTime(handle_, nullptr, nullptr, &time);
-  }
-
- private:
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-  bool open_ = false;
-  std::uintmax_t size_ = 0;
-  Stamp modified_ = 0;
-};
+bool IndexFile::SetModified(Stamp stamp) {
+  FILETIME time = TimeOf(stamp);
+  return open_ && SetFileTime(handle_, nullptr, nullptr, &time);
+}
 
 bool SetModified(std::FILE* file, Stamp stamp) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -187,68 +206,42 @@ bool SetModifiedOf(int fd, Stamp stamp) {
   return futimens(fd, times) == 0;
 }
 
-// The index file open, when it is a plain file (not a link, a directory
-// or a device: opened without waiting, so that a pipe of that name holds
-// nothing up), with its modification time.
-class IndexFile {
- public:
-  IndexFile(const fs::path& path, bool /*to_stamp*/) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info;
-    if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
-    size_ = static_cast<std::uintmax_t>(info.st_size);
-    modified_ = StampOf(info.st_mtim);
-    open_ = true;
+IndexFile::IndexFile(const fs::path& path, bool /*to_stamp*/) {
+  // Opened without waiting, so that a pipe of the index's name holds
+  // nothing up.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat info;
+  if (fd_ < 0 || fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  size_ = static_cast<std::uintmax_t>(info.st_size);
+  modified_ = StampOf(info.st_mtim);
+  open_ = true;
+}
+
+IndexFile::~IndexFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool IndexFile::ReadExactly(std::string& text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    ssize_t got = read(fd_, text.data() + at, text.size() - at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    at += static_cast<std::size_t>(got);
   }
-  ~IndexFile() {
-    if (fd_ >= 0) close(fd_);
-  }
-  IndexFile(const IndexFile&) = delete;
-  IndexFile& operator=(const IndexFile&) = delete;
+  char more;
+  return read(fd_, &more, 1) == 0;
+}
 
-  bool open() const { return open_; }
-  Stamp modified() const { return modified_; }
-
-  bool ReadAll(std::string& text) {
-    if (!open_ || size_ > kLongestIndex) return false;
-    text.resize(static_cast<std::size_t>(size_));
-    std::size_t at = 0;
-    while (at < text.size()) {
-      ssize_t got = read(fd_, text.data() + at, text.size() - at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      at += static_cast<std::size_t>(got);
-    }
-    char more;
-    return read(fd_, &more, 1) == 0;
-  }
-
-  // Only the index's owner may set its time: another's is left as it is.
-  bool SetModified(Stamp stamp) { return open_ && SetModifiedOf(fd_, stamp); }
-
- private:
-  int fd_ = -1;
-  bool open_ = false;
-  std::uintmax_t size_ = 0;
-  Stamp modified_ = 0;
-};
+// Only the index's owner may set its time: another's is left as it is.
+bool IndexFile::SetModified(Stamp stamp) {
+  return open_ && SetModifiedOf(fd_, stamp);
+}
 
 bool SetModified(std::FILE* file, Stamp stamp) {
   return SetModifiedOf(fileno(file), stamp);
 }
 #endif
-
-// Letters a to z taken as A to Z.
-bool SameStem(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string TextOf(const std::vector<ListingRun>& runs) {
   std::string text = kFirstLine;
@@ -257,18 +250,6 @@ std::string TextOf(const std::vector<ListingRun>& runs) {
             run.stem + '\n';
   }
   return text;
-}
-
-// A volume number as the index writes it: from 1 to 32767, without a
-// leading zero; 0 for anything else.
-int VolumeOf(std::string_view digits) {
-  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
-  }
-  return number <= 32767 ? number : 0;
 }
 
 // The runs of an index's text; false when it is not one this program
@@ -287,8 +268,8 @@ bool RunsOf(std::string_view text, std::vector<ListingRun>& runs) {
     std::size_t second = line.find(' ', space + 1);
     if (second == std::string_view::npos) return false;
     ListingRun run;
-    run.first = VolumeOf(line.substr(0, space));
-    run.last = VolumeOf(line.substr(space + 1, second - space - 1));
+    run.first = ListingVolumeNumber(line.substr(0, space));
+    run.last = ListingVolumeNumber(line.substr(space + 1, second - space - 1));
     run.stem = line.substr(second + 1);
     if (run.first == 0 || run.last < run.first ||
         run.stem.find('\r') != std::string::npos ||
@@ -312,6 +293,20 @@ bool ClockPassed(Stamp stamp) {
 }
 
 }  // namespace
+
+int ListingVolumeNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 5 || digits[0] == '0') return 0;
+  int number = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    number = number * 10 + (c - '0');
+  }
+  return number <= 32767 ? number : 0;
+}
+
+bool SameStem(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && kestrix::Upper(a) == kestrix::Upper(b);
+}
 
 bool ReadListingsIndex(const std::string& directory,
                        std::vector<ListingRun>& runs) {

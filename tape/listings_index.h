@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tape {
@@ -34,6 +35,14 @@ struct ListingRun {
   std::string stem;
   bool operator==(const ListingRun&) const = default;
 };
+
+// A volume number as the listings' names and the index write it: from 1
+// to 32767 (those a 16-bit volume counter reaches), without a leading
+// zero; 0 for anything else.
+int ListingVolumeNumber(std::string_view digits);
+
+// Whether two stems are one tape's, letters a to z taken as A to Z.
+bool SameStem(std::string_view a, std::string_view b);
 
 // The runs of the directory's index, in the order of their volumes, when
 // it describes the directory as it is; false when there is none, or it is

@@ -24,6 +24,7 @@
 #include <system_error>
 
 #include "new_file.h"
+#include "runtime/text.h"
 
 namespace tape {
 namespace {
@@ -39,9 +40,8 @@ bool IsAllowed(char c) {
 
 std::string Clean(std::string_view text) {
   std::string out;
-  for (char c : text) {
+  for (char c : kestrix::Upper(text)) {
     if (c == ' ' || c == '.') continue;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     out += IsAllowed(c) ? c : '_';
   }
   return out;
@@ -58,8 +58,7 @@ bool Fits(const std::string& name, std::string& upper) {
       (dot != std::string::npos && extension == 0)) {
     return false;
   }
-  for (char c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char c : kestrix::Upper(name)) {
     if (c != '.' && !IsAllowed(c)) return false;
     upper += c;
   }

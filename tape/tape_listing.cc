@@ -1,7 +1,5 @@
 #include "tape_listing.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #ifndef _WIN32
 #include <unistd.h>
@@ -20,6 +18,7 @@
 #include "captured_listings.h"
 #include "cp437_text.h"
 #include "image_index.h"
+#include "regular_file.h"
 
 namespace tape {
 namespace {
@@ -431,55 +430,6 @@ class ImageLines {
   bool at_end_ = false;
 };
 
-// The image open for reading, with its stamp, or null with the reason in
-// `why`. Only a regular file is an image: a pipe or a device would hold the
-// run waiting for a writer, or never end. It is opened without waiting and
-// checked through the open file, so that what is read is what was checked.
-std::FILE* OpenImage(const std::string& image, ImageStamp& stamp,
-                     std::string& why) {
-#ifdef _WIN32
-  std::FILE* in = std::fopen(image.c_str(), "rb");
-  if (in == nullptr) {
-    why = std::strerror(errno);
-    return nullptr;
-  }
-  struct _stat64 info;
-  if (_fstat64(_fileno(in), &info) != 0 || (info.st_mode & _S_IFREG) == 0) {
-    why = "it is not a regular file";
-    std::fclose(in);
-    return nullptr;
-  }
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.modified_seconds = info.st_mtime;
-  return in;
-#else
-  int fd = open(image.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    why = "it is not a regular file";
-    close(fd);
-    return nullptr;
-  }
-  stamp.size = static_cast<std::uint64_t>(info.st_size);
-  stamp.modified_seconds = info.st_mtim.tv_sec;
-  stamp.modified_nanoseconds = info.st_mtim.tv_nsec;
-  int flags = fcntl(fd, F_GETFL);
-  std::FILE* in = nullptr;
-  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-    in = fdopen(fd, "rb");
-  }
-  if (in == nullptr) {
-    why = std::strerror(errno);
-    close(fd);
-  }
-  return in;
-#endif
-}
-
 // Whether a VOLUME line starts at the offset, right after a line end: a
 // volume start the index gives is used only when it still is one.
 bool VolumeStartsAt(std::FILE* in, std::uint64_t offset) {
@@ -503,7 +453,7 @@ ListResult ListVolume(const ListingRequest& request, std::FILE* out,
   }
   ImageStamp stamp;
   std::string why;
-  std::FILE* in = OpenImage(request.image, stamp, why);
+  std::FILE* in = OpenRegularFile(request.image.c_str(), why, &stamp);
   if (in == nullptr) {
     error = "cannot read the tape image " + request.image + ": " + why;
     return ListResult::kNoTape;

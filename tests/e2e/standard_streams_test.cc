@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -19,6 +18,9 @@
 #include <vector>
 
 #include "child_process.h"
+#ifndef _WIN32
+#include "file_size_limit.h"
+#endif
 #include "frame/version.h"
 #include "runtime/file_system.h"
 #include "scratch_dir.h"
@@ -147,20 +149,9 @@ cases[] = {
      {"t"},
      [] {
        // Every listing fits under the limit, the catalogue does not.
-       std::string image;
-       for (int v = 0; v < 15; ++v) {
-         image += "VOLUME\n";
-         for (int f = 0; f < 10; ++f) {
-           image += "FILE F" + std::to_string(f) + ".DAT 1 01-01-90 01:00 AM\n";
-         }
-       }
-       WriteFile("tape.img", image);
+       WriteFile("tape.img", SmallFilesImage(15, 10));
      },
-     [] {
-       signal(SIGXFSZ, SIG_IGN);
-       rlimit limit{2000, 2000};
-       setrlimit(RLIMIT_FSIZE, &limit);
-     },
+     [] { LimitFileSizes(2000); },
      "kestrix: T.FIL: File too large (error 61 at line 300)\n"},
 #endif
 };

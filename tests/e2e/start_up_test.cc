@@ -1,15 +1,14 @@
 // The real binary's start-up: messages, their places, exit statuses.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#endif
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#ifndef _WIN32
+#include "file_size_limit.h"
+#endif
 #include "scratch_dir.h"
 #include "whole_run.h"
 
@@ -133,19 +132,8 @@ TEST(StartUpTest, UnwritableScreenKeepsTheRunsResult) {
 // the file-size limit, and so does the screen written into a file.
 TEST(StartUpTest, UnwritableScreenKeepsAFullDisksFailure) {
   ScratchDir scratch;
-  std::string image;
-  for (int v = 0; v < 15; ++v) {
-    image += "VOLUME\n";
-    for (int f = 0; f < 10; ++f) {
-      image += "FILE F" + std::to_string(f) + ".DAT 1 01-01-90 01:00 AM\n";
-    }
-  }
-  WriteFile("tape.img", image);
-  ChildOptions options = BeforeExec([] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{2000, 2000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  });
+  WriteFile("tape.img", SmallFilesImage(15, 10));
+  ChildOptions options = BeforeExec([] { LimitFileSizes(2000); });
   options.unwritable_output = true;
   ChildResult run = Kestrix({"t"}, options);
   EXPECT_EQ(run.status, 1);

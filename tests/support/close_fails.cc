@@ -4,28 +4,13 @@
 // same, as the system does.
 #include <dlfcn.h>
 #include <errno.h>
-#include <limits.h>
 #include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
-#include <cstdio>
+#include "open_on.h"
 
 namespace {
 
 using CloseCall = int (*)(int);
-
-// Whether the descriptor is open on the file whose last name is `name`.
-bool OpenOn(int fd, const char* name) {
-  char link[64];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char target[PATH_MAX];
-  ssize_t size = readlink(link, target, sizeof target - 1);
-  if (size <= 0) return false;
-  target[size] = '\0';
-  const char* slash = strrchr(target, '/');
-  return strcmp(slash ? slash + 1 : target, name) == 0;
-}
 
 }  // namespace
 

@@ -5,27 +5,14 @@
 // and the stream's error.
 #include <dlfcn.h>
 #include <errno.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
+
+#include "open_on.h"
 
 namespace {
 
 using ReadCall = size_t (*)(void*, size_t, size_t, FILE*);
-
-// Whether the descriptor is open on the file whose last name is `name`.
-bool OpenOn(int fd, const char* name) {
-  char link[64];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  char target[PATH_MAX];
-  ssize_t size = readlink(link, target, sizeof target - 1);
-  if (size <= 0) return false;
-  target[size] = '\0';
-  const char* slash = strrchr(target, '/');
-  return strcmp(slash ? slash + 1 : target, name) == 0;
-}
 
 }  // namespace
 

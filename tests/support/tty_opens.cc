@@ -33,7 +33,10 @@ void Count(const char* path) {
   errno = saved;
 }
 
-int Open(const char* name, const char* path, int flags, mode_t mode) {
+// The open named `name` of the C library, after the count: `more` holds
+// the mode when the flags ask for one.
+int Open(const char* name, const char* path, int flags, va_list more) {
+  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(more, mode_t) : 0;
   Count(path);
   OpenCall real = reinterpret_cast<OpenCall>(
       reinterpret_cast<void*>(dlsym(RTLD_NEXT, name)));
@@ -45,15 +48,15 @@ int Open(const char* name, const char* path, int flags, mode_t mode) {
 extern "C" int open(const char* path, int flags, ...) {
   va_list more;
   va_start(more, flags);
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(more, mode_t) : 0;
+  int fd = Open("open", path, flags, more);
   va_end(more);
-  return Open("open", path, flags, mode);
+  return fd;
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
   va_list more;
   va_start(more, flags);
-  mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? va_arg(more, mode_t) : 0;
+  int fd = Open("open64", path, flags, more);
   va_end(more);
-  return Open("open64", path, flags, mode);
+  return fd;
 }

@@ -46,6 +46,17 @@ std::string TapeImage(int volumes, int files, int delay) {
   return image;
 }
 
+std::string SmallFilesImage(int volumes, int files) {
+  std::string image;
+  for (int v = 0; v < volumes; ++v) {
+    image += "VOLUME\n";
+    for (int f = 0; f < files; ++f) {
+      image += "FILE F" + std::to_string(f) + ".DAT 1 01-01-90 01:00 AM\n";
+    }
+  }
+  return image;
+}
+
 std::string TapeRecords(int volumes, int files) {
   std::string records;
   for (int v = 1; v <= volumes; ++v) {

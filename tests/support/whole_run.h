@@ -37,6 +37,11 @@ std::string TapeRecords(int volumes, int files);
 // The header records a plain run writes for TapeImage(volumes, ...).
 std::string TapeHeaders(int volumes);
 
+// A tape image of `volumes` volumes of `files` files each, untitled, in
+// the root directory: file f of each is Ff.DAT of one byte, numbered from
+// 0. Its listings are short beside its catalogue.
+std::string SmallFilesImage(int volumes, int files);
+
 // The six rows of the banner as the transcript shows them.
 extern const std::string kBannerRows[6];
 
