@@ -203,6 +203,22 @@ inline bool IsTimePattern(const char* bytes) {
   return ((left | (left + kToTop)) & kTops4) == 0;
 }
 
+// Two digits as one byte of binary-coded decimal, the first in the upper
+// four bits: from 0x00 to 0x99, in the order of the numbers they are. Of
+// bytes that are not both digits it is some other byte.
+inline unsigned BcdOfDigits(const char* digits) {
+  return (static_cast<unsigned>(digits[0]) & 0xF) << 4 |
+         (static_cast<unsigned>(digits[1]) & 0xF);
+}
+
+// The two bytes from `bytes` as one number, in memory order: two texts of
+// two bytes are the same when their numbers are.
+inline std::uint16_t Word2(const char* bytes) {
+  std::uint16_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
 // 1 for the codes of the digits 0 to 9, 0 for every other byte.
 constexpr std::array<unsigned char, 256> kIsDigit = [] {
   std::array<unsigned char, 256> digits{};
