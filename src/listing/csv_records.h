@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string_view>
 
 #include "listing/listing_fields.h"
@@ -83,8 +82,9 @@ inline bool IsListingDate(std::string_view date) {
 }
 
 // The hours 1 to 12 of the 12-hour clock on the 24-hour clock, before noon
-// and after it, by the hour's two digits in binary-coded decimal; none
-// (zero bytes) for two digits that are no such hour.
+// and after it, by the hour's two digits in binary-coded decimal, the
+// first of them 0 or 1; none (zero bytes) for two digits that are no such
+// hour.
 struct Hours24 {
   char digits[2][0x20][2];
 };
@@ -102,21 +102,18 @@ inline constexpr Hours24 kHours24 = [] {
 }();
 
 // The time as nearly every listing writes it, "HH:MM" with the mark "AM"
-// or "PM", on the 24-hour clock: the hour's two digits, or null when it is
-// not so or no time of the 12-hour clock.
+// or "PM" where the File line has them, the mark two bytes after the time,
+// on the 24-hour clock: the hour's two digits, or null when it is not so
+// or no time of the 12-hour clock.
 inline const char* ListingHour24(std::string_view time,
                                  std::string_view am_pm) {
-  if (time.size() != 5 || am_pm.size() != 2) return nullptr;
   const char* t = time.data();
-  std::uint16_t mark = Word2(am_pm.data());
-  bool pm = mark == Word2("PM");
-  if ((!pm && mark != Word2("AM")) || !IsTimePattern(t) || !IsDigit(t[4]) ||
-      t[3] > '5') {
+  bool pm;
+  if (time.size() != 5 || am_pm.size() != 2 || am_pm.data() != t + 6 ||
+      !IsClockPattern(t, pm)) {
     return nullptr;
   }
-  unsigned hour = BcdOfDigits(t);
-  if (hour >= std::size(kHours24.digits[0])) return nullptr;
-  const char* digits = kHours24.digits[pm][hour];
+  const char* digits = kHours24.digits[pm][BcdOfDigits(t)];
   return digits[0] != 0 ? digits : nullptr;
 }
 
