@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::string_view kOutputNameText = " Illegal Output Filename! ";
 constexpr int kOutputNameColumn = 20;
-// Light red: the run cannot write its catalogue.
-constexpr int kOutputNameColour = 12;
+// The run cannot write its catalogue.
+constexpr int kOutputNameColour = kLightRed;
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "frame/program.h"
@@ -18,16 +19,22 @@ namespace {
 
 // The command tail in code page 437, as the original platform handed it
 // over: on Windows the command line's own, on POSIX the arguments read
-// from the locale's encoding.
-std::string CommandTailOf(const std::vector<std::string_view>& arguments) {
+// from the locale's encoding, with the way back into it.
+struct Tail {
+  std::string text;
+  std::optional<kestrix::ArgumentEncoding> encoding;
+};
+
+Tail TailOf(const std::vector<std::string_view>& arguments) {
   if (std::optional<std::string> raw = kestrix::RawCommandTail()) {
-    return raw->substr(0, kestrix::kMaxCommandTail);
+    return {raw->substr(0, kestrix::kMaxCommandTail), std::nullopt};
   }
-  std::optional<std::vector<std::string>> read =
+  std::optional<kestrix::LocaleArguments> read =
       kestrix::ArgumentsFromLocale(arguments);
-  if (!read) return kestrix::CommandTail(arguments);
-  return kestrix::CommandTail(
-      std::vector<std::string_view>(read->begin(), read->end()));
+  if (!read) return {kestrix::CommandTail(arguments), std::nullopt};
+  return {kestrix::CommandTail(std::vector<std::string_view>(
+              read->arguments.begin(), read->arguments.end())),
+          std::move(read->encoding)};
 }
 
 }  // namespace
@@ -43,8 +50,11 @@ int main(int argc, char** argv) {
   }
   kestrix::CatchInterrupts(kestrix::GiveTerminalBackAtOnce);
   std::unique_ptr<kestrix::Console> console = kestrix::OpenConsole();
-  std::string tail = CommandTailOf(arguments);
-  kestrix::Outcome outcome = kestrix::RunProgram(tail, *console);
+  Tail tail = TailOf(arguments);
+  // From here on every name the run gives the system, and what standard
+  // error says, is in the encoding the user typed the arguments in.
+  if (tail.encoding) kestrix::UseArgumentEncoding(std::move(*tail.encoding));
+  kestrix::Outcome outcome = kestrix::RunProgram(tail.text, *console);
   console.reset();
   std::fputs(outcome.error_line.c_str(), stderr);
   if (kestrix::InterruptPending()) kestrix::EndAsInterrupted();

@@ -15,6 +15,7 @@
 #include "screen/message.h"
 #include "screen/screen.h"
 #include "volumes/run_files.h"
+#include "volumes/tape_program.h"
 #include "volumes/volume_loop.h"
 
 namespace kestrix {
@@ -27,11 +28,11 @@ constexpr int kWindowBottom = 22;
 constexpr std::string_view kUsageText =
     " Syntax:  KESTRIX TapeName /d\" /M /s /K /v-3 ";
 constexpr int kUsageColumn = 17;
-constexpr int kUsageColour = 11;
+constexpr int kUsageColour = kLightCyan;
 constexpr std::string_view kTapeNameText =
     " First parameter must be Tape Name ";
 constexpr int kTapeNameColumn = 20;
-constexpr int kTapeNameColour = 14;
+constexpr int kTapeNameColour = kYellow;
 
 // What a run came to, from which its outcome is decided.
 struct RunEnd {
@@ -48,7 +49,8 @@ struct RunEnd {
 // report of a failure that ends it part of the way.
 class ProgramRun {
  public:
-  explicit ProgramRun(Screen& screen) : screen_(screen) {}
+  ProgramRun(Screen& screen, TapeProgramRunner& tape)
+      : screen_(screen), tape_(tape) {}
 
   // Runs on the command tail: a failure or an interrupt ends the run here,
   // a failure reported on the screen. The files are left for Finish.
@@ -61,6 +63,7 @@ class ProgramRun {
   RunEnd::Way StartAndRun(std::string_view tail);
 
   Screen& screen_;
+  TapeProgramRunner& tape_;
   RunFiles files_;
   int start_row_ = 0;  // the text window's first row, under the banner
   // Read from the tail; a failure on standard error names its tape.
@@ -77,7 +80,8 @@ RunEnd ProgramRun::Run(std::string_view tail) {
     }
   } catch (const RunError& error) {
     end.way = RunEnd::Way::kFailure;
-    end.failure_line = FailureLine(error, InLocale(settings_.tape_name));
+    end.failure_line =
+        FailureLine(error, InLocale(settings_.catalogue.tape_name));
     try {
       ReportError(error, start_row_, screen_);
     } catch (const RunError&) {
@@ -97,7 +101,7 @@ RunEnd::Way ProgramRun::StartAndRun(std::string_view tail) {
   DrawBanner(screen_);
   start_row_ = screen_.CursorRow();
   screen_.SetTextWindow(start_row_, kWindowBottom);
-  screen_.SetColour(7, 1);
+  screen_.SetColour(kPlainColour, kBlue);
   std::string text = PrepareTail(tail);
   if (text.empty()) {
     screen_.Bell();
@@ -112,8 +116,7 @@ RunEnd::Way ProgramRun::StartAndRun(std::string_view tail) {
                 kTapeNameColour, kPlainColour);
     return RunEnd::Way::kBadTapeName;
   }
-  RunVolumes(VolumeSettingsOf(settings_), CatalogueSettingsOf(settings_),
-             screen_, files_);
+  RunVolumes(settings_.volumes, settings_.catalogue, screen_, files_, tape_);
   return RunEnd::Way::kNormal;
 }
 
@@ -123,7 +126,7 @@ void Finish(Screen& screen, RunFiles& files, Console& console, RunEnd& end) {
   GroupScope group(kGroupRoutine);
   screen.ResetTextWindow();
   screen.Locate(24, 1);
-  screen.SetColour(7, 0);
+  screen.SetColour(kPlainColour, kBlack);
   try {
     files.CloseAll();
   } catch (const RunError&) {
@@ -166,9 +169,14 @@ Outcome DecideOutcome(const RunEnd& end) {
 }  // namespace
 
 Outcome RunProgram(std::string_view tail, Console& console) {
+  return RunProgram(tail, console, SystemTapeProgram());
+}
+
+Outcome RunProgram(std::string_view tail, Console& console,
+                   TapeProgramRunner& tape) {
   Screen screen(console);
-  ProgramRun run(screen);
-  screen.SetColour(7, 1);
+  ProgramRun run(screen, tape);
+  screen.SetColour(kPlainColour, kBlue);
   screen.ClearScreen();
   RunEnd end = run.Run(tail);
   Finish(screen, run.files(), console, end);

@@ -9,6 +9,7 @@
 namespace kestrix {
 
 class Console;
+class TapeProgramRunner;
 
 // Exit statuses.
 inline constexpr int kExitNormal = 0;
@@ -31,7 +32,10 @@ struct Outcome {
   std::string error_line;
 };
 
-// Runs on the command tail.
+// Runs on the command tail, each volume listed by `tape`.
+Outcome RunProgram(std::string_view tail, Console& console,
+                   TapeProgramRunner& tape);
+// Runs on the command tail with the tape program found on PATH.
 Outcome RunProgram(std::string_view tail, Console& console);
 
 }  // namespace kestrix

@@ -40,54 +40,38 @@ std::vector<std::string> ParseArgs(std::string& text, std::size_t max_tokens) {
 
 TailVerdict ReadSettings(std::string tail, RunSettings& settings) {
   std::vector<std::string> tokens = ParseArgs(tail, kMaxTokens);
+  CatalogueSettings& catalogue = settings.catalogue;
+  VolumeSettings& volumes = settings.volumes;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     const std::string& token = tokens[i];
     if (i == 0) {
-      settings.tape_arg = token;
-      settings.tape_name = Left(token, 8);
-      if (Find(settings.tape_name, "/") != 0) return TailVerdict::kBadTapeName;
+      catalogue.tape_arg = token;
+      catalogue.tape_name = Left(token, 8);
+      if (Find(catalogue.tape_name, "/") != 0) {
+        return TailVerdict::kBadTapeName;
+      }
       continue;
     }
     std::string_view head = Left(token, 2);
     if (head == "/D") {
-      settings.quote_char = Mid(token, 3, 1);
+      catalogue.quote_char = Mid(token, 3, 1);
     } else if (head == "/M") {
-      settings.merge = true;
+      catalogue.merge = true;
     } else if (head == "/S") {
-      settings.split_name = true;
+      catalogue.split_name = true;
     } else if (head == "/K") {
-      settings.keep_listings = true;
+      volumes.keep_listings = true;
     } else if (head == "/C") {
-      settings.csv = true;
+      catalogue.csv = true;
     } else if (head == "/V") {
       std::string_view rest = Mid(token, 3, kMaxTextLength);
-      settings.start_volume = ToInt16(std::fabs(NumberFromText(rest)));
-      if (Find(token, "-") != 0) settings.onward = true;
+      volumes.start_volume = ToInt16(std::fabs(NumberFromText(rest)));
+      if (Find(token, "-") != 0) volumes.onward = true;
     } else if (!token.empty()) {
       settings.not_switches.push_back(token);
     }
   }
   return TailVerdict::kRun;
-}
-
-VolumeSettings VolumeSettingsOf(const RunSettings& settings) {
-  VolumeSettings volumes;
-  volumes.tape_name = settings.tape_name;
-  volumes.start_volume = settings.start_volume;
-  volumes.onward = settings.onward;
-  volumes.keep_listings = settings.keep_listings;
-  return volumes;
-}
-
-CatalogueSettings CatalogueSettingsOf(const RunSettings& settings) {
-  CatalogueSettings catalogue;
-  catalogue.tape_arg = settings.tape_arg;
-  catalogue.tape_name = settings.tape_name;
-  catalogue.quote_char = settings.quote_char;
-  catalogue.merge = settings.merge;
-  catalogue.split_name = settings.split_name;
-  catalogue.csv = settings.csv;
-  return catalogue;
 }
 
 }  // namespace kestrix

@@ -15,24 +15,19 @@ namespace kestrix {
 inline constexpr std::size_t kMaxCommandTail = 126;
 inline constexpr std::size_t kMaxTokens = 6;
 
+// The whole command line, each switch in the one place that reads it: the
+// volume loop is handed `volumes` and the record writer `catalogue`, as
+// they stand.
 struct RunSettings {
-  std::string tape_arg;    // the first token in full, upper-cased
-  std::string tape_name;   // its first 8 characters: names the run's files
-  std::string quote_char;  // 0 or 1 character enclosing text fields
-  bool merge = false;
-  bool split_name = false;
-  bool keep_listings = false;
-  std::int16_t start_volume = 0;
-  bool onward = false;
-  bool csv = false;  // /C: CSV files for today's tools
+  // The tape's name and argument (the tape name names every file of the
+  // run, the listings included), /D, /M, /S and /C.
+  CatalogueSettings catalogue;
+  // /V and /K.
+  VolumeSettings volumes;
   // The later tokens, not empty, that start with no switch: passed over,
   // and named on standard error once the run is done.
   std::vector<std::string> not_switches;
 };
-
-// What the volume loop and the record writer read of the settings.
-VolumeSettings VolumeSettingsOf(const RunSettings& settings);
-CatalogueSettings CatalogueSettingsOf(const RunSettings& settings);
 
 // The arguments as the operating system would pass the command tail: joined
 // by single spaces, cut to 126 characters.

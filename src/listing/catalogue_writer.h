@@ -16,8 +16,11 @@ class OutputChannel;
 
 // What the records and the file names are made from.
 struct CatalogueSettings {
-  std::string tape_arg;     // the tape name as given, written in every record
-  std::string tape_name;    // names the two files
+  // The command line's first token in full, upper-cased: written in every
+  // record.
+  std::string tape_arg;
+  // Its first 8 characters, which name the two files and the listings.
+  std::string tape_name;
   std::string quote_char;   // 0 or 1 character enclosing text fields
   bool merge = false;       // volume fields in every file record; no .HED
   bool split_name = false;  // file name and extension in two fields

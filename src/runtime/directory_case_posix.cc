@@ -5,18 +5,13 @@
 #include "runtime/directory_case.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
+#include "runtime/text.h"
 
 namespace kestrix {
 namespace {
 
-char FoldCase(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && Upper(a) == Upper(b);
 }
 
 // The entry of directory `parent` ("" for the current one, else ending in

@@ -14,9 +14,10 @@ inline constexpr std::size_t kMaxPathLength = 129;
 // original platform's rules, by which a file part with nothing before its
 // dot, or a device's name such as CON or LPT1, is one too), error 68 for a
 // drive that is not there (on POSIX any drive letter: there are no drives).
-// Returns the name in system form (SystemFormOfName): on POSIX each
-// backslash turned into a slash and its directories found ignoring case;
-// the file's own name is left as it is.
+// Returns the name in system form (SystemFormOfName): on POSIX in the
+// encoding the arguments came in (UseArgumentEncoding), each backslash
+// turned into a slash and its directories found ignoring case; the file's
+// own name is left as it is.
 std::string SystemFileName(std::string_view name);
 
 }  // namespace kestrix

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/run_error.h"
+
 namespace kestrix {
 
 // A file the system has opened: a descriptor, or a handle.
@@ -17,11 +19,11 @@ using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
 struct FileStatus {
-  int number = 0;        // 0 when the call succeeded
-  int system_error = 0;  // the system's code for the failure
+  ErrorNumber number = kNoError;  // kNoError when the call succeeded
+  int system_error = 0;           // the system's code for the failure
   // The lock of a locked output is held by another run.
   bool held_elsewhere = false;
-  bool ok() const { return number == 0; }
+  bool ok() const { return number == kNoError; }
 };
 
 enum class OpenFor {
@@ -89,7 +91,9 @@ bool StillLinkedAs(FileHandle file, const std::string& path,
 
 // The name for the system's calls of a name already checked against the
 // original platform's rules (backslash between directories, an optional
-// drive letter); a drive that is not there is error 68. Directories are
+// drive letter); a drive that is not there is error 68. On POSIX it is in
+// the encoding the arguments came in, as the run set it at start-up
+// (InLocale, UseArgumentEncoding). Directories are
 // found the system's way: where names have a case, ignoring it, and two
 // that both match raise error 76 (MatchDirectoryCase).
 FileStatus SystemFormOfName(std::string_view name, std::string& path);

@@ -20,7 +20,7 @@ namespace {
 
 struct SystemErrorMapping {
   int system_error;  // an errno value
-  int number;        // the program's error number
+  ErrorNumber number;
 };
 
 constexpr SystemErrorMapping kTable[] = {
@@ -74,7 +74,7 @@ FileStatus InTheWay(const struct stat& info) {
 
 }  // namespace
 
-int ErrorForSystemError(int system_error, std::string_view name) {
+ErrorNumber ErrorForSystemError(int system_error, std::string_view name) {
   if (system_error == ENOENT && !DirectoryOfExists(name)) return kPathNotFound;
   for (const SystemErrorMapping& row : kTable) {
     if (row.system_error == system_error) return row.number;
@@ -307,7 +307,8 @@ bool StillLinkedAs(FileHandle file, const std::string& path,
 FileStatus SystemFormOfName(std::string_view name, std::string& path) {
   // There are no drives here.
   if (name.size() >= 2 && name[1] == ':') return {kDeviceUnavailable, 0};
-  // The name as the user typed it, in the locale's encoding.
+  // The name as the user typed it, in the encoding the arguments came in
+  // (UseArgumentEncoding at start-up).
   std::string out = InLocale(name);
   for (char& c : out) {
     if (c == '\\') c = '/';

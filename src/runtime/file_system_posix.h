@@ -5,13 +5,15 @@
 
 #include <string_view>
 
+#include "runtime/run_error.h"
+
 namespace kestrix {
 
 // The error number for errno `system_error` from a call on file `name`
 // (already in system form); an errno the program does not name is a
 // device I/O error (57). A missing file is 53 when its directory is there
 // and 76 when it is not.
-int ErrorForSystemError(int system_error, std::string_view name);
+ErrorNumber ErrorForSystemError(int system_error, std::string_view name);
 
 }  // namespace kestrix
 

@@ -13,7 +13,7 @@ namespace {
 
 struct SystemErrorMapping {
   DWORD system_error;
-  int number;
+  ErrorNumber number;
 };
 
 constexpr SystemErrorMapping kTable[] = {

@@ -12,14 +12,32 @@
 
 namespace kestrix {
 
-// The arguments read from the locale's encoding into code page 437, one
-// byte a character; a character code page 437 lacks becomes "?", as on
-// Windows. From then on InLocale turns the run's text back. None when an
-// argument is not valid in the locale (the arguments are then taken byte
-// for byte, and InLocale leaves text as it is), and always on Windows,
-// where the tail comes in code page 437 already (RawCommandTail).
-std::optional<std::vector<std::string>> ArgumentsFromLocale(
+// The way from code page 437 back into the encoding the arguments came
+// in: each code's bytes in it.
+using ArgumentEncoding = std::array<std::string, 256>;
+
+struct LocaleArguments {
+  // In code page 437, one byte a character; a character code page 437
+  // lacks becomes "?", as on Windows.
+  std::vector<std::string> arguments;
+  // The way back, for UseArgumentEncoding.
+  ArgumentEncoding encoding;
+};
+
+// The arguments read from the locale's encoding into code page 437, and
+// the way back; nothing else changes. None when an argument is not valid
+// in the locale (the arguments are then taken byte for byte), and always
+// on Windows, where the tail comes in code page 437 already
+// (RawCommandTail).
+std::optional<LocaleArguments> ArgumentsFromLocale(
     const std::vector<std::string_view>& arguments);
+
+// The run's one setting of how its text meets the system: set once at
+// start-up, before any file is named, with the encoding the arguments were
+// read from, and read by InLocale alone. Until then, and for the whole run
+// when the arguments were taken byte for byte, InLocale leaves text as it
+// is.
+void UseArgumentEncoding(ArgumentEncoding encoding);
 
 // The user's locale has UTF-8 for its character set: as the system
 // describes it, or for a locale that is not installed here, as its name
@@ -46,9 +64,9 @@ class LocaleTextReader {
   std::string pending_;
 };
 
-// Text of code page 437 in the encoding the arguments came in: for the
-// names the system's calls are given and for what standard error says.
-// As it is unless ArgumentsFromLocale read the arguments.
+// Text of code page 437 in the encoding the arguments came in
+// (UseArgumentEncoding): for the names the system's calls are given and
+// for what standard error says.
 std::string InLocale(std::string_view text);
 
 }  // namespace kestrix

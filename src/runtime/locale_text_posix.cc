@@ -4,17 +4,14 @@
 
 #include <array>
 #include <climits>
-#include <cstdlib>
 
 #include "runtime/cp437.h"
+#include "runtime/environment.h"
 #include "runtime/locale_text.h"
+#include "runtime/text.h"
 
 namespace kestrix {
 namespace {
-
-// Each code page 437 code in the locale's encoding, once the arguments
-// have been read from it.
-std::optional<std::array<std::string, 256>> back_to_locale;
 
 // The code page 437 code of a character; "?" for one it lacks.
 char Cp437Of(char32_t character) {
@@ -42,17 +39,10 @@ class UserLocale {
   bool installed_ = false;
 };
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 // A character set by itself ("UTF-8"), or in a locale's name
 // ("en_GB.UTF-8", "de_DE.utf8@euro").
-bool NamesUtf8(std::string codeset) {
-  for (char& c : codeset) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+bool NamesUtf8(std::string_view name) {
+  std::string codeset = Upper(name);
   for (std::string_view utf8 : {"UTF-8", "UTF8"}) {
     if (codeset == utf8) return true;
     if (codeset.find("." + std::string(utf8)) != std::string::npos) return true;
@@ -104,21 +94,21 @@ std::optional<std::string> FromLocale(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ArgumentsFromLocale(
+std::optional<LocaleArguments> ArgumentsFromLocale(
     const std::vector<std::string_view>& arguments) {
   // A locale that is not installed here reads as its name says, as the
   // screen takes it: UTF-8 for a name that says so, else the program's
   // own, ASCII with every other byte invalid.
   UserLocale locale;
   bool utf8_by_name = !locale.installed() && NamesUtf8(LocaleName());
-  std::vector<std::string> read;
+  LocaleArguments read;
   for (std::string_view argument : arguments) {
     std::optional<std::string> text =
         utf8_by_name ? FromUtf8(argument) : FromLocale(argument);
     if (!text) return std::nullopt;
-    read.push_back(std::move(*text));
+    read.arguments.push_back(std::move(*text));
   }
-  std::array<std::string, 256> back;
+  ArgumentEncoding& back = read.encoding;
   for (int code = 0; code < 256; ++code) {
     char32_t point = static_cast<char32_t>(code);
     if (code >= 0x80) {
@@ -142,7 +132,6 @@ std::optional<std::vector<std::string>> ArgumentsFromLocale(
                      ? std::string(1, '?')
                      : std::string(bytes, size);
   }
-  back_to_locale = std::move(back);
   return read;
 }
 
@@ -216,13 +205,6 @@ std::string LocaleTextReader::Rest() {
   std::string rest;
   rest.swap(pending_);
   return rest;
-}
-
-std::string InLocale(std::string_view text) {
-  if (!back_to_locale) return std::string(text);
-  std::string out;
-  for (char c : text) out += (*back_to_locale)[static_cast<unsigned char>(c)];
-  return out;
 }
 
 }  // namespace kestrix

@@ -2,11 +2,9 @@
 
 namespace kestrix {
 
-std::optional<std::vector<std::string>> ArgumentsFromLocale(
+std::optional<LocaleArguments> ArgumentsFromLocale(
     const std::vector<std::string_view>&) {
   return std::nullopt;
 }
-
-std::string InLocale(std::string_view text) { return std::string(text); }
 
 }  // namespace kestrix

@@ -3,10 +3,10 @@
 namespace kestrix {
 namespace {
 
-int current_group = kGroupStartUp;
+StatementGroup current_group = kGroupStartUp;
 
 struct Meaning {
-  int number;
+  ErrorNumber number;
   std::string_view text;
 };
 
@@ -30,29 +30,30 @@ constexpr Meaning kMeanings[] = {
 
 }  // namespace
 
-int CurrentGroup() { return current_group; }
-void SetGroup(int group) { current_group = group; }
+StatementGroup CurrentGroup() { return current_group; }
+void SetGroup(StatementGroup group) { current_group = group; }
 
-std::string_view ErrorMeaning(int number) {
+std::string_view ErrorMeaning(ErrorNumber number) {
   for (const Meaning& meaning : kMeanings) {
     if (meaning.number == number) return meaning.text;
   }
   return {};
 }
 
-void Raise(int number) { throw RunError(number, current_group); }
+void Raise(ErrorNumber number) { throw RunError(number, current_group); }
 
-void Raise(int number, int system_error, std::string_view file) {
+void Raise(ErrorNumber number, int system_error, std::string_view file) {
   throw RunError(number, current_group, system_error, std::string(file));
 }
 
-void RaiseSaying(int number, std::string_view words) {
+void RaiseSaying(ErrorNumber number, std::string_view words) {
   RunError error(number, current_group);
   error.words = std::string(words);
   throw error;
 }
 
-void RaiseSaying(int number, std::string_view file, std::string_view words) {
+void RaiseSaying(ErrorNumber number, std::string_view file,
+                 std::string_view words) {
   RunError error(number, current_group, 0, std::string(file));
   error.words = std::string(words);
   throw error;

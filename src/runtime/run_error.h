@@ -10,8 +10,11 @@
 
 namespace kestrix {
 
-// Error numbers the program raises.
+// Error numbers the program raises, and kNoError for a call that did not
+// fail (FileStatus). Parameters and fields take this type, never a bare
+// int, so that a number cannot be passed where a group belongs.
 enum ErrorNumber : int {
+  kNoError = 0,
   kIllegalFunctionCall = 5,
   kOverflow = 6,
   kOutOfMemory = 7,
@@ -29,7 +32,8 @@ enum ErrorNumber : int {
   kPathNotFound = 76,
 };
 
-// Statement groups: where in the run a failing step lies.
+// Statement groups: where in the run a failing step lies. The values are
+// the line numbers the error report shows.
 enum StatementGroup : int {
   kGroupStartUp = 0,
   kGroupOpenOutputs = 100,
@@ -41,14 +45,15 @@ enum StatementGroup : int {
 
 struct RunError {
   RunError() = default;
-  RunError(int number, int group, int system_error = 0, std::string file = {})
+  RunError(ErrorNumber number, StatementGroup group, int system_error = 0,
+           std::string file = {})
       : number(number),
         group(group),
         system_error(system_error),
         file(std::move(file)) {}
 
-  int number = 0;
-  int group = 0;
+  ErrorNumber number = kNoError;
+  StatementGroup group = kGroupStartUp;
   // When a system call failed: the system's code for the failure (errno,
   // or GetLastError on Windows), and the file it was called on in system
   // form (empty when it named no file).
@@ -63,34 +68,37 @@ struct RunError {
 
 // The error's meaning in words ("File not found"), empty for a number the
 // program never raises.
-std::string_view ErrorMeaning(int number);
+std::string_view ErrorMeaning(ErrorNumber number);
 
 // The group in force now.
-int CurrentGroup();
-void SetGroup(int group);
+StatementGroup CurrentGroup();
+void SetGroup(StatementGroup group);
 
 // Puts a group in force for one routine and restores the caller's after it,
 // however the routine is left.
 class GroupScope {
  public:
-  explicit GroupScope(int group) : saved_(CurrentGroup()) { SetGroup(group); }
+  explicit GroupScope(StatementGroup group) : saved_(CurrentGroup()) {
+    SetGroup(group);
+  }
   ~GroupScope() { SetGroup(saved_); }
   GroupScope(const GroupScope&) = delete;
   GroupScope& operator=(const GroupScope&) = delete;
 
  private:
-  int saved_;
+  StatementGroup saved_;
 };
 
 // Abandons the current step: throws RunError with the group in force.
-[[noreturn]] void Raise(int number);
+[[noreturn]] void Raise(ErrorNumber number);
 // The same for a failed system call, naming its errno and file.
-[[noreturn]] void Raise(int number, int system_error, std::string_view file);
+[[noreturn]] void Raise(ErrorNumber number, int system_error,
+                        std::string_view file);
 // The same for a failure that no system call names, told in `words`.
-[[noreturn]] void RaiseSaying(int number, std::string_view words);
+[[noreturn]] void RaiseSaying(ErrorNumber number, std::string_view words);
 // The same naming the file or program it is about (the tape program that
 // is nowhere to be found).
-[[noreturn]] void RaiseSaying(int number, std::string_view file,
+[[noreturn]] void RaiseSaying(ErrorNumber number, std::string_view file,
                               std::string_view words);
 
 }  // namespace kestrix

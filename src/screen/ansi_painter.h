@@ -8,10 +8,18 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "screen/screen.h"
 
 namespace kestrix {
+
+// The usual ANSI sequences for colours and blinking off, and for the
+// cursor hidden and shown: a terminal with no description of its own, and
+// a Windows console, take them.
+inline constexpr std::string_view kColoursOff = "\x1b[0m";
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";
 
 // The sequences a terminal is drawn with.
 class TerminalCodes {
@@ -39,7 +47,7 @@ class AnsiCodes : public TerminalCodes {
  public:
   std::string CursorTo(int row, int column) const override;
   std::string Attribute(unsigned char attribute, bool colour) const override;
-  std::string Reset() const override { return "\x1b[0m"; }
+  std::string Reset() const override { return std::string(kColoursOff); }
   std::string Clear() const override { return "\x1b[H\x1b[2J"; }
 };
 
@@ -48,8 +56,8 @@ struct PaintStyle {
   bool utf8 = true;    // false: ASCII only (AsciiGlyph)
   // The terminal's sequences that hide and show the cursor; empty for a
   // terminal that has none.
-  std::string hide_cursor = "\x1b[?25l";
-  std::string show_cursor = "\x1b[?25h";
+  std::string hide_cursor{kHideCursor};
+  std::string show_cursor{kShowCursor};
   // None: AnsiCodes.
   std::shared_ptr<const TerminalCodes> codes = nullptr;
 };

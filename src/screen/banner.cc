@@ -27,7 +27,7 @@ void DrawBanner(Screen& screen) {
                  kBottomRight = '\xBC', kBar = '\xCD', kSide = '\xBA';
   const std::string bars(33, kBar);
   const std::string side(1, kSide);
-  screen.SetColour(15, 1);
+  screen.SetColour(kBrightWhite, kBlue);
   screen.PrintText(kIndent);
   screen.PrintLine(" " + std::string(1, kTopLeft) + bars + kTopRight);
   screen.PrintText(kIndent);

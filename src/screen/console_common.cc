@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runtime/clock.h"
 #include "runtime/cp437.h"
 #include "runtime/interrupt.h"
 #include "runtime/text.h"

@@ -1,6 +1,6 @@
 // What the consoles of every system share: the wait for a key, and the
 // final screen as text for an output that is no terminal. Each system's
-// console file supplies the clock, the sleep and the keyboard below.
+// console file supplies the sleep and the keyboard below.
 #ifndef KESTRIX_SCREEN_CONSOLE_COMMON_H_
 #define KESTRIX_SCREEN_CONSOLE_COMMON_H_
 
@@ -12,9 +12,7 @@ namespace kestrix {
 
 class Screen;
 
-// Supplied by each system. Seconds on a clock that never goes back.
-double MonotonicSeconds();
-// Sleeps about `milliseconds`.
+// Supplied by each system. Sleeps about `milliseconds`.
 void Nap(int milliseconds);
 // The key presses waiting to be read on standard input, left there; -1
 // when standard input is no keyboard.

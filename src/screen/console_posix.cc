@@ -7,7 +7,6 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -32,12 +31,11 @@ struct SavedTerminal {
   termios running{};
 };
 SavedTerminal saved_terminal;
-volatile sig_atomic_t redraw_after_stop = 0;
-// Set by SIGWINCH and SIGCONT: the terminal may have a new size, or the
-// program was continued after a stop (also one by SIGSTOP, which it cannot
-// see coming).
-volatile sig_atomic_t resized = 0;
-volatile sig_atomic_t continued = 0;
+// The screen is to be drawn anew: set by SIGWINCH (the terminal may have a
+// new size), by SIGCONT (the program was continued after a stop, also one
+// by SIGSTOP, which it cannot see coming) and once the run is continued
+// after a stop of its own.
+volatile sig_atomic_t redraw_wanted = 0;
 // While the tape program runs the terminal is lent to it: its cursor is
 // shown where the program's messages left it.
 volatile sig_atomic_t terminal_lent = 0;
@@ -97,7 +95,7 @@ void StopGivingTheTerminalBack(int stop_signal) {
               modes_lent ? &saved_terminal.modes : &saved_terminal.running);
   }
   if (stop_group) kill(-group, SIGCONT);
-  redraw_after_stop = 1;
+  redraw_wanted = 1;
 }
 
 void OnStop(int) {
@@ -120,8 +118,7 @@ void OnStop(int) {
 // left can turn away, so the run never waits on a program that waits.
 void StopWithTheTapeProgram() { StopGivingTheTerminalBack(SIGSTOP); }
 
-void OnResize(int) { resized = 1; }
-void OnContinue(int) { continued = 1; }
+void OnResizeOrContinue(int) { redraw_wanted = 1; }
 
 enum class Written { kAll, kFailed, kTerminalGone };
 
@@ -228,8 +225,8 @@ class TerminalConsole : public Console {
       tcsetattr(fd, TCSANOW, &saved_terminal.running);
       stop_.Catch(SIGTSTP, OnStop, 0);
     }
-    resize_.Catch(SIGWINCH, OnResize, SA_RESTART);
-    continue_.Catch(SIGCONT, OnContinue, SA_RESTART);
+    resize_.Catch(SIGWINCH, OnResizeOrContinue, SA_RESTART);
+    continue_.Catch(SIGCONT, OnResizeOrContinue, SA_RESTART);
     // Opened once a run: the keys the user types for the tape program.
     keyboard_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     keyboard_is_input_ = SameTerminal(keyboard_);
@@ -257,10 +254,8 @@ class TerminalConsole : public Console {
     // Either way what the terminal shows may be anything, and its size
     // may have changed (also while the program was stopped): cleared and
     // drawn anew for the size it has now.
-    if (resized || continued || redraw_after_stop) {
-      resized = 0;
-      continued = 0;
-      redraw_after_stop = 0;
+    if (redraw_wanted) {
+      redraw_wanted = 0;
       int rows, columns;
       TerminalSize(rows, columns);
       painter_.Resize(rows, columns);
@@ -280,7 +275,7 @@ class TerminalConsole : public Console {
   }
 
   void Refresh(const Screen& screen) override {
-    if (resized || continued || redraw_after_stop) Present(screen);
+    if (redraw_wanted) Present(screen);
   }
 
   void Bell() override {
@@ -295,7 +290,7 @@ class TerminalConsole : public Console {
 
   void Wait(int ticks) override {
     WaitTicks(ticks, [this] {
-      if ((resized || continued || redraw_after_stop) && last_screen_) {
+      if (redraw_wanted && last_screen_) {
         Present(*last_screen_);
       }
     });
@@ -448,12 +443,6 @@ class TranscriptConsole : public Console {
 };
 
 }  // namespace
-
-double MonotonicSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
-}
 
 void Nap(int milliseconds) { poll(nullptr, 0, milliseconds); }
 

@@ -4,11 +4,12 @@
 // when standard output is no console, the final screen as text.
 #include <windows.h>
 
-#include <cstdlib>
+#include <array>
 #include <string>
 #include <thread>
 
 #include "runtime/cp437.h"
+#include "runtime/environment.h"
 #include "screen/ansi_painter.h"
 #include "screen/console.h"
 #include "screen/console_common.h"
@@ -29,14 +30,23 @@ struct SavedConsole {
 };
 SavedConsole saved_console;
 
-constexpr wchar_t kGiveBack[] = L"\x1b[0m\x1b[?25h";
+// The colours reset and the cursor shown, in the wide characters the
+// console is written in; made before any handler can need them.
+constexpr auto kGiveBack = [] {
+  std::array<wchar_t, kColoursOff.size() + kShowCursor.size()> wide{};
+  std::size_t at = 0;
+  for (std::string_view part : {kColoursOff, kShowCursor}) {
+    for (char c : part) wide[at++] = static_cast<wchar_t>(c);
+  }
+  return wide;
+}();
 
 void GiveConsoleBack() {
   if (saved_console.saved == 0) return;
   if (saved_console.vt) {
     DWORD written;
-    WriteConsoleW(saved_console.output, kGiveBack,
-                  static_cast<DWORD>(wcslen(kGiveBack)), &written, nullptr);
+    WriteConsoleW(saved_console.output, kGiveBack.data(),
+                  static_cast<DWORD>(kGiveBack.size()), &written, nullptr);
   } else {
     SetConsoleTextAttribute(saved_console.output, saved_console.attributes);
   }
@@ -246,8 +256,6 @@ bool UnderWine() {
 
 }  // namespace
 
-double MonotonicSeconds() { return GetTickCount64() / 1000.0; }
-
 void Nap(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 int KeysWaiting() {
@@ -296,10 +304,9 @@ std::unique_ptr<Console> OpenConsole() {
   saved_console.saved = 1;
   if (!saved_console.vt) return std::make_unique<CellConsole>(output);
   SetConsoleOutputCP(CP_UTF8);
-  const char* no_colour = std::getenv("NO_COLOR");
   return std::make_unique<VtConsole>(
-      output, PaintStyle{.colour = no_colour == nullptr || *no_colour == '\0',
-                         .utf8 = true});
+      output,
+      PaintStyle{.colour = Environment("NO_COLOR").empty(), .utf8 = true});
 }
 
 void GiveTerminalBackAtOnce() { GiveConsoleBack(); }

@@ -16,12 +16,22 @@ struct ProgramTerminal;
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
-// Light grey, the colour of text between messages.
-inline constexpr int kPlainColour = 7;
+// The colours the program draws in, by their numbers for SetColour.
+inline constexpr int kBlack = 0;
+inline constexpr int kBlue = 1;
+inline constexpr int kLightGrey = 7;
+inline constexpr int kLightCyan = 11;
+inline constexpr int kLightRed = 12;
+inline constexpr int kYellow = 14;
+inline constexpr int kBrightWhite = 15;
+// Added to a foreground, makes it blink.
+inline constexpr int kBlinking = 16;
+// The colour of text between messages.
+inline constexpr int kPlainColour = kLightGrey;
 
 struct Cell {
   unsigned char character = ' ';
-  unsigned char attribute = 0x07;
+  unsigned char attribute = kBlack << 4 | kLightGrey;
   bool operator==(const Cell&) const = default;
 };
 
@@ -100,8 +110,8 @@ class Screen {
 
   Console& console_;
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
-  int foreground_ = 7;
-  int background_ = 0;
+  int foreground_ = kLightGrey;
+  int background_ = kBlack;
   int row_ = 1;
   int column_ = 1;
   int top_ = 1;

@@ -23,8 +23,8 @@ struct TerminalAbilities {
   // The terminal's own sequences that hide and show the cursor; both empty
   // when its description lacks either. A type with no description is taken
   // for the usual kind, which has them.
-  std::string hide_cursor = "\x1b[?25l";
-  std::string show_cursor = "\x1b[?25h";
+  std::string hide_cursor{kHideCursor};
+  std::string show_cursor{kShowCursor};
   // The sequences of the terminal's description, for every drawing; none
   // for a type without one, which is drawn with AnsiCodes.
   std::shared_ptr<const TerminalCodes> codes;

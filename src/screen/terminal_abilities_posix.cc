@@ -1,11 +1,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "runtime/environment.h"
 #include "runtime/locale_text.h"
 #include "screen/terminal_abilities.h"
 
@@ -105,11 +105,6 @@ class DescribedCodes : public TerminalCodes {
   std::array<std::string, 16> foreground_;
   std::array<std::string, 8> background_;
 };
-
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
 
 // What the system's terminal description of the type says; the defaults
 // stand when there is none.

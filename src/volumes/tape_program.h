@@ -62,6 +62,21 @@ class TapeProgramWatcher {
 unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
                         TapeProgramWatcher& watcher);
 
+// The volume loop's one way to the tape program, so that its own logic can
+// be tried against a tape program that is no process.
+class TapeProgramRunner {
+ public:
+  // As RunTapeProgram.
+  virtual unsigned Run(std::string_view volume_text, ListingCapture& listing,
+                       TapeProgramWatcher& watcher) = 0;
+
+ protected:
+  ~TapeProgramRunner() = default;
+};
+
+// The real tape program: RunTapeProgram.
+TapeProgramRunner& SystemTapeProgram();
+
 }  // namespace kestrix
 
 #endif  // KESTRIX_VOLUMES_TAPE_PROGRAM_H_

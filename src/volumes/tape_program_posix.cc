@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/file_system.h"
 #include "runtime/file_system_posix.h"
 #include "runtime/interrupt.h"
@@ -18,14 +20,12 @@
 #include "runtime/run_error.h"
 #include "screen/console.h"
 #include "volumes/tape_program.h"
+#include "volumes/tape_program_common.h"
 
 extern char** environ;
 
 namespace kestrix {
 namespace {
-
-// How long a tape program asked to stop may take before it is killed.
-constexpr double kGraceSeconds = 2.0;
 
 // The descriptors and spawn settings, released however the call is left.
 struct SpawnSetup {
@@ -67,11 +67,10 @@ LocaleTextReader& ProgramTextReader() {
   return reader;
 }
 
-double Now() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec + now.tv_nsec / 1e9;
-}
+class MonotonicClock : public StopClock {
+ public:
+  double Seconds() override { return MonotonicSeconds(); }
+};
 
 // The signals that end a run, SIGCHLD, and those that ask for the screen to
 // be drawn again, held back from the spawn until the wait: one that comes
@@ -165,14 +164,14 @@ class RunningProgram {
     }
   }
 
-  bool Signalled() const { return signalled_; }
+  bool Signalled() const { return stop_.asked(); }
 
  private:
   // SIGTERM on the first interrupt; SIGKILL when the program has not ended
   // in the grace period or the user asked again.
   void StopIfAsked() {
     if (!InterruptPending()) return;
-    if (!signalled_) {
+    if (stop_.AskNow()) {
       // On its own terminal the program does not see the user's Ctrl-C
       // unless it is passed on, as its terminal would send it.
       if (on_terminal_ && InterruptExitStatus() == 128 + SIGINT) {
@@ -182,13 +181,8 @@ class RunningProgram {
       // A stopped program would hold the request until the grace period
       // is over and it is killed: it is continued to act on it.
       Signal(SIGCONT);
-      signalled_ = true;
-      kill_at_ = Now() + kGraceSeconds;
     }
-    if (!killed_ && (InterruptedAgain() || Now() >= kill_at_)) {
-      Signal(SIGKILL);
-      killed_ = true;
-    }
+    if (stop_.EndNow(InterruptedAgain())) Signal(SIGKILL);
   }
 
   // A tape program in a group of its own is stopped with everything it
@@ -201,9 +195,8 @@ class RunningProgram {
     pollfd watched[2] = {{output_, POLLIN, 0}, {keyboard_, POLLIN, 0}};
     timespec timeout{};
     timespec* until = nullptr;
-    if (signalled_ && !killed_) {
-      double left = kill_at_ - Now();
-      if (left < 0) left = 0;
+    double left = stop_.SecondsLeft();
+    if (left >= 0) {
       timeout.tv_sec = static_cast<time_t>(left);
       timeout.tv_nsec = static_cast<long>((left - timeout.tv_sec) * 1e9);
       until = &timeout;
@@ -293,9 +286,8 @@ class RunningProgram {
   int keyboard_;
   TapeProgramWatcher& watcher_;
   bool ended_ = false;
-  bool signalled_ = false;
-  bool killed_ = false;
-  double kill_at_ = 0;
+  MonotonicClock clock_;
+  TapeProgramStop stop_{clock_};
   bool readable_ = false;  // the last poll found output to read
 };
 
@@ -352,21 +344,17 @@ unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
   }
   posix_spawnattr_setflags(&setup.attributes, flags);
 
-  std::string volume_switch = "/v=" + std::string(volume_text);
-  char* arguments[] = {const_cast<char*>("Tape"),
-                       const_cast<char*>("Search"),
-                       const_cast<char*>("*.*"),
-                       const_cast<char*>("/p"),
-                       const_cast<char*>("/s"),
-                       volume_switch.data(),
-                       nullptr};
+  std::vector<std::string> words = TapeArguments(volume_text);
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
   int status = 0;
   bool signalled = false;
   {
     HeldSignals held;
     pid_t child;
-    int failure = posix_spawnp(&child, "Tape", &setup.actions,
-                               &setup.attributes, arguments, environ);
+    int failure = posix_spawnp(&child, arguments[0], &setup.actions,
+                               &setup.attributes, arguments.data(), environ);
     if (failure != 0) {
       // No listing was ever written: none is left behind.
       listing.Discard();

@@ -6,17 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
 #include "runtime/file_system.h"
 #include "runtime/interrupt.h"
 #include "runtime/interrupt_windows.h"
 #include "runtime/run_error.h"
 #include "volumes/tape_program.h"
+#include "volumes/tape_program_common.h"
 
 namespace kestrix {
 namespace {
 
-// How long a tape program asked to stop may take before it is ended.
-constexpr DWORD kGraceMilliseconds = 2000;
+class TickClock : public StopClock {
+ public:
+  double Seconds() override { return MonotonicSeconds(); }
+};
 
 bool IsFile(const std::wstring& path) {
   DWORD attributes = GetFileAttributesW(path.c_str());
@@ -139,23 +143,19 @@ class RunningProgram {
     }
   }
 
-  bool Stopped() const { return asked_; }
+  bool Stopped() const { return stop_.asked(); }
 
  private:
   // Ctrl-Break to its group on the first interrupt; ended when it has not
   // stopped in the grace period or the user asked again.
   void StopIfAsked() {
     if (!InterruptPending()) return;
-    if (!asked_) {
-      asked_ = true;
-      stop_by_ = GetTickCount64() + kGraceMilliseconds;
-      if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, info_.dwProcessId)) {
-        stop_by_ = 0;  // no console to tell it by
-      }
+    if (stop_.AskNow() &&
+        !GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, info_.dwProcessId)) {
+      stop_.NoGrace();
     }
-    if (!terminated_ && (InterruptedAgain() || GetTickCount64() >= stop_by_)) {
+    if (stop_.EndNow(InterruptedAgain())) {
       TerminateProcess(info_.hProcess, kControlCExit);
-      terminated_ = true;
     }
   }
 
@@ -178,9 +178,8 @@ class RunningProgram {
   HANDLE output_;
   TapeProgramWatcher& watcher_;
   bool ended_ = false;
-  bool asked_ = false;
-  bool terminated_ = false;
-  ULONGLONG stop_by_ = 0;
+  TickClock clock_;
+  TapeProgramStop stop_{clock_};
 };
 
 // Raises the failure to start the program, leaving no listing behind.
@@ -243,8 +242,11 @@ unsigned RunTapeProgram(std::string_view volume_text, ListingCapture& listing,
   start.StartupInfo.hStdOutput = setup.listing;
   start.StartupInfo.hStdError = setup.output_write;
   start.lpAttributeList = attributes;
-  std::wstring command = L"Tape Search *.* /p /s /v=";
-  for (char c : volume_text) command += static_cast<wchar_t>(c);
+  std::wstring command;
+  for (const std::string& word : TapeArguments(volume_text)) {
+    if (!command.empty()) command += L' ';
+    for (char c : word) command += static_cast<wchar_t>(c);
+  }
   PROCESS_INFORMATION info{};
   BOOL started =
       CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,

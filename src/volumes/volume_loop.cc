@@ -27,10 +27,10 @@ namespace {
 
 // The status line of a volume blinks while the tape program lists it; the
 // outcome follows it from column 25.
-constexpr int kBlinkingColour = 23;
+constexpr int kBlinkingColour = kPlainColour + kBlinking;
 constexpr int kOutcomeColumn = 25;
-constexpr int kTitleColour = 14;
-constexpr int kOutcomeColour = 11;
+constexpr int kTitleColour = kYellow;
+constexpr int kOutcomeColour = kLightCyan;
 constexpr std::string_view kContinuationText =
     "This volume is a continuation...skipping ";
 constexpr std::string_view kEndOfTapeText = "End of Tape... ";
@@ -109,11 +109,13 @@ class RefreshBetweenBuffers : public FillWatcher {
 class VolumeLoop : private ListingObserver {
  public:
   VolumeLoop(const VolumeSettings& settings, const CatalogueSettings& catalogue,
-             Screen& screen, RunFiles& files)
+             Screen& screen, RunFiles& files, TapeProgramRunner& tape)
       : settings_(settings),
+        tape_name_(catalogue.tape_name),
         start_volume_(settings.start_volume),
         screen_(screen),
         files_(files),
+        tape_(tape),
         writer_(MakeCatalogueWriter(catalogue, files.catalogue, files.header)),
         reader_(fields_, *writer_) {}
 
@@ -127,10 +129,13 @@ class VolumeLoop : private ListingObserver {
   void EndRun(ListingCapture& capture);
 
   const VolumeSettings& settings_;
+  // Names the listings, as it names the catalogue.
+  const std::string tape_name_;
   // The volume asked for next; 0 once a /V- run is past its first volume.
   std::int16_t start_volume_;
   Screen& screen_;
   RunFiles& files_;
+  TapeProgramRunner& tape_;
   ListingFields fields_;
   std::unique_ptr<CatalogueWriter> writer_;
   ListingReader reader_;
@@ -151,7 +156,7 @@ void VolumeLoop::Run() {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
     if (spare.empty()) {
-      spare = SystemFileName(settings_.tape_name + ".$$$");
+      spare = SystemFileName(tape_name_ + ".$$$");
       // What a dead run left under the spare name is of no use to anyone.
       RemoveSystemFile(spare);
     }
@@ -200,7 +205,7 @@ void VolumeLoop::StartVolume(Volume& volume) {
   screen_.SetColour(kBlinkingColour);
   screen_.PrintText(volume.status);
   screen_.SetColour(kPlainColour);
-  volume.listing = settings_.tape_name + "." + volume.text;
+  volume.listing = tape_name_ + "." + volume.text;
   screen_.Present();
 }
 
@@ -208,7 +213,7 @@ void VolumeLoop::ListVolume(const Volume& volume, ListingCapture& capture) {
   unsigned status;
   {
     TapeProgramScreen shown(screen_);
-    status = RunTapeProgram(volume.text, capture, shown);
+    status = tape_.Run(volume.text, capture, shown);
   }
   // The tape program may have changed the run's own files meanwhile:
   // nothing more is written into one that is no longer the run's.
@@ -261,8 +266,8 @@ void VolumeLoop::EndRun(ListingCapture& capture) {
 
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                RunFiles& files) {
-  VolumeLoop(settings, catalogue, screen, files).Run();
+                RunFiles& files, TapeProgramRunner& tape) {
+  VolumeLoop(settings, catalogue, screen, files, tape).Run();
 }
 
 }  // namespace kestrix

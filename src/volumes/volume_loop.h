@@ -12,10 +12,11 @@ namespace kestrix {
 struct CatalogueSettings;
 class Screen;
 struct RunFiles;
+class TapeProgramRunner;
 
-// Which volumes to ask for, and what becomes of their listings.
+// Which volumes to ask for, and what becomes of their listings. They are
+// named <TapeName>.<n> after the catalogue's tape name.
 struct VolumeSettings {
-  std::string tape_name;  // the listings are <TapeName>.<n>
   // 0: from volume 1 to the end of the tape; n: volume n alone, or with
   // onward from n to the end.
   std::int16_t start_volume = 0;
@@ -24,10 +25,10 @@ struct VolumeSettings {
 };
 
 // Returns once the run has ended normally and its files are closed; every
-// failure is raised.
+// failure is raised. Each volume is listed by `tape`.
 void RunVolumes(const VolumeSettings& settings,
                 const CatalogueSettings& catalogue, Screen& screen,
-                RunFiles& files);
+                RunFiles& files, TapeProgramRunner& tape);
 
 }  // namespace kestrix
 

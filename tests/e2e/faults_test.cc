@@ -169,8 +169,7 @@ TEST(FaultsTest, SecondRunOnTheSameCatalogueChangesNothing) {
   options.environment.push_back("TAPE=tape.img");
   Child first({BinDir() + "/kestrix", "t"}, options);
   int run_pid = first.pid();
-  WaitFor([run_pid] { return ListingSoFar(run_pid, 3) >= 0; });
-  usleep(100000);
+  ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 3) >= 0; }));
   // Nothing may change while the first run lists volume 3.
   auto outputs = [&] { return FilesLeft(scratch); };
   Files before = outputs();

@@ -104,7 +104,6 @@ TEST(InterruptTest, BurstOfSignalsKeepsEveryRecord) {
     int run_pid = child->pid();
     ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 3) >= 0; }))
         << trial;
-    usleep(50000);
     for (int signal : {SIGHUP, SIGHUP, SIGTERM, SIGCONT}) {
       kill(child->pid(), signal);
     }
@@ -144,7 +143,9 @@ TEST(InterruptTest, BurstDuringConversionCutsAtARecord) {
 TEST(InterruptTest, InterruptDuringTheOutputNameWait) {
   ScratchDir scratch;
   std::unique_ptr<Child> child = Start(scratch, {"a.b"});
-  usleep(300000);
+  // Nothing else puts the run to sleep: it is in the wait.
+  int run_pid = child->pid();
+  ASSERT_TRUE(WaitFor([run_pid] { return ProcessState(run_pid) == 'S'; }));
   Clock::time_point asked = Clock::now();
   kill(child->pid(), SIGINT);
   ChildResult run = child->Wait();

@@ -183,8 +183,7 @@ TEST(TapeProgramTest, HangUpIgnoredUnderNohupLosesNoRecord) {
   };
   Child child({BinDir() + "/kestrix", "t"}, InScratch(scratch, options));
   int run_pid = child.pid();
-  WaitFor([run_pid] { return ListingSoFar(run_pid, 2) >= 0; });
-  usleep(200000);
+  ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 2) >= 0; }));
   kill(-child.pid(), SIGHUP);
   ChildResult run = child.Wait();
   EXPECT_EQ(run.status, 0);

@@ -61,11 +61,11 @@ row_is 8 " Working on Volume 2" || fail "60x20 row 8: $(row 8)"
 
 # Back to 80x25 while volume 2 is still being listed.
 tmux -L "$socket" resize-window -t kx -x 80 -y 25
-sleep 1
-[ -e "$work/exit.txt" ] && fail "the volume ended before the resize was seen"
 row_is 1 "$indent ╔═════════════════════════════════╗" || fail "80x25 row 1: $(row 1)"
 row_is 7 "$title" || fail "80x25 row 7: $(row 7)"
+# Drawn while volume 2 is still listed: its title is not shown yet.
 row_is 8 " Working on Volume 2" || fail "80x25 row 8: $(row 8)"
+[ -e "$work/exit.txt" ] && fail "the volume ended before the resize was seen"
 for n in 9 10 20 21 22 23 24 25; do
   row_is "$n" "" || fail "80x25 row $n not blank: $(row "$n")"
 done
@@ -81,9 +81,11 @@ printf '\033[15;1Hzzzzzz' >"$(tmux -L "$socket" display -p -t kx '#{pane_tty}')"
 for _ in $(seq 1 40); do pane | grep -q zzzzzz && break; sleep 0.05; done
 pane | grep -q zzzzzz || fail "the writing over the screen is not shown"
 kill -CONT "$kestrix_pid"
-sleep 0.5
+pane_loses zzzzzz || fail "not drawn again after the continue: $(pane | grep zzzzzz)"
+# Drawn while volume 3 is still listed (its title is not shown yet), so
+# at the continue, not at the volume's end.
+row_is 9 " Working on Volume 3" || fail "not drawn again at once after the continue: $(row 9)"
 [ -e "$work/exit.txt" ] && fail "the volume ended before the continue was seen"
-pane | grep -q zzzzzz && fail "not drawn again at once after the continue: $(pane | grep zzzzzz)"
 row_is 1 "$indent ╔═════════════════════════════════╗" || fail "row 1 after the continue: $(row 1)"
 
 wait_for "$work/exit.txt"

@@ -61,3 +61,14 @@ row_has() {
   done
   return 1
 }
+
+# Whether the text is gone from the pane (fixed strings), read again for
+# up to 3 seconds.
+pane_loses() {
+  local text=$1
+  for _ in $(seq 1 60); do
+    tmux -L "$socket" capture-pane -p -t kx | grep -qF -- "$text" || return 0
+    sleep 0.05
+  done
+  return 1
+}

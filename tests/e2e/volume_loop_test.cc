@@ -1,4 +1,6 @@
-// Whole runs of the program against the stand-in Tape program.
+// Whole runs of the program against the stand-in Tape program: what needs
+// the real tape program, its process and the files on disk. The loop's own
+// logic is tried in process (tests/volumes/volume_loop_test.cc).
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
@@ -12,7 +14,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -25,16 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
-
-std::string Record(int volume, const std::string& name) {
-  return "T," + std::to_string(volume) + ",\\," + name +
-         ",03-10-93  ,06:00,AM,100\r\n";
-}
-
-std::string Header(int volume, const std::string& title) {
-  return "T," + std::to_string(volume) + ",Info " + std::to_string(volume) +
-         ",12,03-10-93  ,06:00,AM,CMS," + title + "\r\n";
-}
 
 // A tape of plain volumes with one file each; a name of "-" makes the
 // volume a continuation.
@@ -79,168 +70,6 @@ std::string DriveRecords(int files) {
 const char kDriveHeader[] = "T,1,Set 1,,,,,,Title 1\r\n";
 const char kEndOfTape[] = "!/v=1 stdout Error 45: Volume not found.\\r\\n";
 
-TEST(VolumeLoopTest, WaysOfRunningFromV) {
-  struct Case {
-    std::vector<std::string> arguments;
-    std::vector<std::string> rows;
-    Files files;
-  } cases[] = {
-      {{"t"},
-       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
-        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
-       {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
-        {"T.HED",
-         Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")}}},
-      {{"t", "/v2"},
-       {StatusRow(2, "Title 2")},
-       {{"T.FIL", Record(2, "B")}, {"T.HED", Header(2, "Title 2")}}},
-      {{"t", "/v-2"},
-       {StatusRow(2, "Title 2"), StatusRow(3, "Title 3"),
-        StatusRow(4, "End of Tape...")},
-       {{"T.FIL", Record(2, "B") + Record(3, "C")},
-        {"T.HED", Header(2, "Title 2") + Header(3, "Title 3")}}},
-      {{"t", "/v0"},
-       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
-        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
-       {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
-        {"T.HED",
-         Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")}}},
-      {{"t", "/v5"},
-       {StatusRow(5, "End of Tape...")},
-       {{"T.FIL", ""},
-        {"T.HED", ""},
-        {"T.5", "Error 45: Volume not found.\r\n"}}},
-      {{"t", "/v2", "/k"},
-       {StatusRow(2, "Title 2")},
-       {{"T.FIL", Record(2, "B")},
-        {"T.HED", Header(2, "Title 2")},
-        {"T.2", "<listing>"}}},
-      {{"t", "/k"},
-       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
-        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
-       {{"T.FIL", Record(1, "A") + Record(2, "B") + Record(3, "C")},
-        {"T.HED",
-         Header(1, "Title 1") + Header(2, "Title 2") + Header(3, "Title 3")},
-        {"T.1", "<listing>"},
-        {"T.2", "<listing>"},
-        {"T.3", "<listing>"}}},
-      {{"t", "/m"},
-       {StatusRow(1, "Title 1"), StatusRow(2, "Title 2"),
-        StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")},
-       {{"T.FIL",
-         "T,1,Info 1,12,03-10-93  ,06:00,AM,CMS,Title 1,\\,A,03-10-93  ,06:00,"
-         "AM,100\r\n"
-         "T,2,Info 2,12,03-10-93  ,06:00,AM,CMS,Title 2,\\,B,03-10-93  ,06:00,"
-         "AM,100\r\n"
-         "T,3,Info 3,12,03-10-93  ,06:00,AM,CMS,Title 3,\\,C,03-10-93  ,06:00,"
-         "AM,100\r\n"}}},
-  };
-  for (const Case& c : cases) {
-    ScratchDir scratch;
-    WriteFile("tape.img", Tape({"A", "B", "C"}));
-    ChildResult run = Kestrix(c.arguments);
-    std::string what = c.arguments.size() > 1 ? c.arguments[1] : "no /V";
-    if (c.arguments.size() > 2) what += " " + c.arguments[2];
-    EXPECT_EQ(run.status, 0) << what;
-    EXPECT_EQ(ScreenRows(run.out), RunScreen(c.rows)) << what;
-    Files left = FilesLeft(scratch);
-    // Listings kept are checked by their first line only.
-    for (auto& [name, bytes] : left) {
-      if (name.starts_with("T.") && name != "T.FIL" && name != "T.HED" &&
-          bytes.starts_with("Volume # ")) {
-        bytes = "<listing>";
-      }
-    }
-    EXPECT_EQ(left, c.files) << what;
-    EXPECT_EQ(run.err, "") << what;
-  }
-}
-
-TEST(VolumeLoopTest, ContinuationIsSkippedAndItsListingDeletedEvenWithK) {
-  ScratchDir scratch;
-  WriteFile("tape.img", Tape({"A", "-", "C"}));
-  ChildResult run = Kestrix({"t", "/k"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      ScreenRows(run.out),
-      RunScreen({StatusRow(1, "Title 1"),
-                 StatusRow(2, "This volume is a continuation...skipping"),
-                 StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")}));
-  Files left = FilesLeft(scratch);
-  EXPECT_EQ(left.count("T.1"), 1u);
-  EXPECT_EQ(left.count("T.2"), 0u);
-  EXPECT_EQ(left.count("T.3"), 1u);
-  EXPECT_EQ(left.count("T.4"), 0u);
-  EXPECT_EQ(left["T.FIL"], Record(1, "A") + Record(3, "C"));
-  EXPECT_EQ(left["T.HED"], Header(1, "Title 1") + Header(3, "Title 3"));
-
-  // A run for the continuation volume alone ends after its message.
-  ScratchDir alone;
-  WriteFile("tape.img", Tape({"A", "-", "C"}));
-  run = Kestrix({"t", "/v2"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(
-      ScreenRows(run.out),
-      RunScreen({StatusRow(2, "This volume is a continuation...skipping")}));
-  EXPECT_EQ(FilesLeft(alone), (Files{{"T.FIL", ""}, {"T.HED", ""}}));
-}
-
-// A line holding both marks is a continuation, even with the end of the
-// tape first on it: the run goes on to the next volume.
-TEST(VolumeLoopTest, LineWithBothMarksIsAContinuation) {
-  ScratchDir scratch;
-  std::string image = Tape({"A", "-", "C"});
-  image.replace(image.find("CONTINUATION\n"), 13,
-                "| Tape: Error 45: Volume not found. "
-                "Error 61: Volume is a continuation\n");
-  WriteFile("tape.img", image);
-  ChildResult run = Kestrix({"t", "/k"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(
-      ScreenRows(run.out),
-      RunScreen({StatusRow(1, "Title 1"),
-                 StatusRow(2, "This volume is a continuation...skipping"),
-                 StatusRow(3, "Title 3"), StatusRow(4, "End of Tape...")}));
-  Files left = FilesLeft(scratch);
-  EXPECT_EQ(left["T.FIL"], Record(1, "A") + Record(3, "C"));
-  EXPECT_EQ(left["T.HED"], Header(1, "Title 1") + Header(3, "Title 3"));
-  EXPECT_EQ(left.count("T.1"), 1u);
-  EXPECT_EQ(left.count("T.3"), 1u);
-  EXPECT_EQ(left.size(), 4u);
-}
-
-TEST(VolumeLoopTest, BlankListingAndTwoTitlesOnTheScreen) {
-  ScratchDir scratch;
-  WriteFile("tape.img",
-            "VOLUME\n|\n|    \n|\n"
-            "VOLUME\n"
-            "| Volume # 2                  Second\n"
-            "| Volume title: First title, the longer one\n"
-            "| Volume title: Second\n"
-            "VOLUME\nTITLE Third\n");
-  ChildResult run = Kestrix({"t"});
-  EXPECT_EQ(run.status, 0);
-  // Volume 1 prints nothing more, so volume 2 follows on the same row; its
-  // second title is shown over the first.
-  EXPECT_EQ(ScreenRows(run.out),
-            RunScreen({" Working on Volume 2 WorSecondtitle, the longer one",
-                       StatusRow(3, "Third"), StatusRow(4, "End of Tape...")}));
-  EXPECT_EQ(ReadFile("T.HED"),
-            "T,2,Second,,,,,,First title, the longer one\r\n"
-            "T,2,Second,,,,,,Second\r\n"
-            "T,3,,,01-01-80  ,12:00,AM,,Third\r\n");
-}
-
-TEST(VolumeLoopTest, TitleWithoutVolumeLineIsNotShownButWritten) {
-  ScratchDir scratch;
-  WriteFile("tape.img", "VOLUME\n| Volume title: Lonely\n");
-  ChildResult run = Kestrix({"t", "/d'"});
-  EXPECT_EQ(ScreenRows(run.out),
-            RunScreen({" Working on Volume 2 WorEnd of Tape... 2"}));
-  EXPECT_EQ(ReadFile("T.HED"), "'T',,'',,'','','','','Lonely'\r\n");
-}
-
 // A file line that ends at its AM/PM mark has no directory; the run goes
 // on and writes its record.
 TEST(VolumeLoopTest, FileLineEndingAtItsMarkHasAnEmptyDirectory) {
@@ -280,31 +109,6 @@ TEST(VolumeLoopTest, ControlCodesInATitleShowAsGlyphs) {
   EXPECT_EQ(ReadFile("T.HED"),
             "T,1,,,,,,,A\x01\n\x07\x1b"
             "B\r\n");
-}
-
-TEST(VolumeLoopTest, MoreThan16VolumesScrollUnderTheBanner) {
-  ScratchDir scratch;
-  std::vector<std::string> files;
-  for (int i = 1; i <= 20; ++i) files.push_back("F" + std::to_string(i));
-  WriteFile("tape.img", Tape(files));
-  ChildResult run = Kestrix({"t"});
-  EXPECT_EQ(run.status, 0);
-  std::vector<std::string> rows;
-  for (int volume = 6; volume <= 20; ++volume) {
-    rows.push_back(StatusRow(volume, "Title " + std::to_string(volume)));
-  }
-  rows.push_back(StatusRow(21, "End of Tape..."));
-  EXPECT_EQ(ScreenRows(run.out), RunScreen(rows));
-}
-
-TEST(VolumeLoopTest, LongTitleGoesToTheRowBelow) {
-  ScratchDir scratch;
-  std::string title(57, 'L');
-  WriteFile("tape.img", "VOLUME\nTITLE " + title + "\nVOLUME\nTITLE Next\n");
-  ChildResult run = Kestrix({"t"});
-  EXPECT_EQ(ScreenRows(run.out),
-            RunScreen({" Working on Volume 1", title, StatusRow(2, "Next"),
-                       StatusRow(3, "End of Tape...")}));
 }
 
 TEST(VolumeLoopTest, ShellSyntaxInTheTapeNameRunsNothing) {
@@ -449,20 +253,6 @@ TEST(VolumeLoopTest, TapeProgramIsFoundBesideOnWindowsThenOnPath) {
           << c.what;
     }
   }
-}
-
-TEST(VolumeLoopTest, VolumeCounterPast32767IsOverflow) {
-  ScratchDir scratch;
-  ChildOptions options = FakeTape(scratch, "");
-  ChildResult run = Kestrix({"t", "/v-32767"}, options);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(ScreenRows(run.out),
-            RunScreen({" Working on Volume 32767",
-                       "Error # 6  Occurred at line  150"}));
-  Files left = scratch.Files();
-  left.erase("bin");
-  left.erase("args.log");
-  EXPECT_EQ(left, (Files{{"T.FIL", ""}, {"T.HED", ""}}));
 }
 
 // A listing captured from a drive, catalogued where it lies: the run
@@ -654,6 +444,16 @@ TEST(VolumeLoopTest, CatalogueChangedUnderTheRun) {
 #ifndef _WIN32
 // (Ctrl-C is sent here as a POSIX signal.)
 
+std::string Record(int volume, const std::string& name) {
+  return "T," + std::to_string(volume) + ",\\," + name +
+         ",03-10-93  ,06:00,AM,100\r\n";
+}
+
+std::string Header(int volume, const std::string& title) {
+  return "T," + std::to_string(volume) + ",Info " + std::to_string(volume) +
+         ",12,03-10-93  ,06:00,AM,CMS," + title + "\r\n";
+}
+
 TEST(VolumeLoopTest, InterruptWhileTheTapeProgramRuns) {
   ScratchDir scratch;
   WriteFile("tape.img", Tape({"A", "B"}) + "DELAY 30\n");
@@ -662,8 +462,8 @@ TEST(VolumeLoopTest, InterruptWhileTheTapeProgramRuns) {
   options.environment.push_back("TAPE=tape.img");
   Child child(argv, options);
   int run_pid = child.pid();
-  WaitFor([run_pid] { return ListingSoFar(run_pid, 2) >= 0; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Once the tape program lists volume 2, the run waits for it.
+  ASSERT_TRUE(WaitFor([run_pid] { return ListingSoFar(run_pid, 2) >= 0; }));
   auto interrupted = std::chrono::steady_clock::now();
   kill(child.pid(), SIGINT);
   ChildResult run = child.Wait();

@@ -57,37 +57,45 @@ TEST(ErrorTrapTest, FailureLineForStandardError) {
     std::string tape_name;
     std::string line;
   } cases[] = {
-      {{6, 0}, "T", "kestrix: T: error 6 (Overflow) at line 0\n"},
-      {{5, 300},
+      {{kOverflow, kGroupStartUp},
+       "T",
+       "kestrix: T: error 6 (Overflow) at line 0\n"},
+      {{kIllegalFunctionCall, kGroupListing},
        "LONGTAPE",
        "kestrix: LONGTAPE: error 5 (Illegal function call) at line 300\n"},
-      {{72, 300}, "T", "kestrix: T: error 72 (Disk-media error) at line 300\n"},
-      {{5, 16000},
+      {{kDiskMediaError, kGroupListing},
+       "T",
+       "kestrix: T: error 72 (Disk-media error) at line 300\n"},
+      {{kIllegalFunctionCall, kGroupRoutine},
        "",
        "kestrix: error 5 (Illegal function call) at line 16000\n"},
-      {{99, 0}, "T", "kestrix: T: error 99 at line 0\n"},
-      {{75, 100, kDenied, "T.FIL"},
+      {{static_cast<ErrorNumber>(99), kGroupStartUp},
+       "T",
+       "kestrix: T: error 99 at line 0\n"},
+      {{kPathFileAccessError, kGroupOpenOutputs, kDenied, "T.FIL"},
        "T",
        "kestrix: T.FIL: " + Words(kDenied) + " (error 75 at line 100)\n"},
-      {{61, 300, kFull, "OUT/T.FIL"},
+      {{kDiskFull, kGroupListing, kFull, "OUT/T.FIL"},
        "OUT\\T",
        "kestrix: OUT/T.FIL: " + Words(kFull) + " (error 61 at line 300)\n"},
-      {{53, 200, kMissing, "T.1"},
+      {{kFileNotFound, kGroupOpenListing, kMissing, "T.1"},
        "T",
        "kestrix: T.1: " + Words(kMissing) + " (error 53 at line 200)\n"},
-      {{76, 100, 0, "NODIR/T.FIL"},
+      {{kPathNotFound, kGroupOpenOutputs, 0, "NODIR/T.FIL"},
        "T",
        "kestrix: NODIR/T.FIL: error 76 (Path not found) at line 100\n"},
-      {{7, 150, kNoMemory, ""},
+      {{kOutOfMemory, kGroupVolumeStart, kNoMemory, ""},
        "T",
        "kestrix: T: " + Words(kNoMemory) + " (error 7 at line 150)\n"},
       // A lock on the catalogue that another run holds.
-      {LockHeldElsewhere({70, 100, kLocked, "T.FIL"}), "T",
+      {LockHeldElsewhere(
+           {kPermissionDenied, kGroupOpenOutputs, kLocked, "T.FIL"}),
+       "T",
        "kestrix: T.FIL: another run is writing this file (error 70 at line "
        "100)\n"},
       // The same code from a call that takes no lock (an open refused for
       // a lease another program holds) has the system's words.
-      {{70, 150, kLocked, "T.1"},
+      {{kPermissionDenied, kGroupVolumeStart, kLocked, "T.1"},
        "T",
        "kestrix: T.1: " + SystemErrorText(kLocked) +
            " (error 70 at line 150)\n"},
@@ -100,7 +108,7 @@ TEST(ErrorTrapTest, FailureLineForStandardError) {
 
 TEST(ErrorTrapTest, EveryErrorNumberHasItsMeaning) {
   struct Case {
-    int number;
+    int number;  // as the user reads it, whether the program raises it or not
     const char* meaning;
   } cases[] = {
       {5, "Illegal function call"},
@@ -122,7 +130,8 @@ TEST(ErrorTrapTest, EveryErrorNumberHasItsMeaning) {
       {52, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ErrorMeaning(c.number), c.meaning) << c.number;
+    EXPECT_EQ(ErrorMeaning(static_cast<ErrorNumber>(c.number)), c.meaning)
+        << c.number;
   }
 }
 

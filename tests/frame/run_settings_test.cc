@@ -94,15 +94,15 @@ TEST(RunSettingsTest, SwitchesBecomeSettings) {
   for (const SettingsCase& c : cases) {
     RunSettings settings;
     EXPECT_EQ(ReadSettings(c.tail, settings), c.verdict) << c.tail;
-    EXPECT_EQ(settings.tape_arg, c.tape_arg) << c.tail;
-    EXPECT_EQ(settings.tape_name, c.tape_name) << c.tail;
-    EXPECT_EQ(settings.quote_char, c.quote) << c.tail;
-    EXPECT_EQ(settings.merge, c.merge) << c.tail;
-    EXPECT_EQ(settings.split_name, c.split) << c.tail;
-    EXPECT_EQ(settings.keep_listings, c.keep) << c.tail;
-    EXPECT_EQ(settings.start_volume, c.start) << c.tail;
-    EXPECT_EQ(settings.onward, c.onward) << c.tail;
-    EXPECT_EQ(settings.csv, c.csv) << c.tail;
+    EXPECT_EQ(settings.catalogue.tape_arg, c.tape_arg) << c.tail;
+    EXPECT_EQ(settings.catalogue.tape_name, c.tape_name) << c.tail;
+    EXPECT_EQ(settings.catalogue.quote_char, c.quote) << c.tail;
+    EXPECT_EQ(settings.catalogue.merge, c.merge) << c.tail;
+    EXPECT_EQ(settings.catalogue.split_name, c.split) << c.tail;
+    EXPECT_EQ(settings.volumes.keep_listings, c.keep) << c.tail;
+    EXPECT_EQ(settings.volumes.start_volume, c.start) << c.tail;
+    EXPECT_EQ(settings.volumes.onward, c.onward) << c.tail;
+    EXPECT_EQ(settings.catalogue.csv, c.csv) << c.tail;
   }
 }
 

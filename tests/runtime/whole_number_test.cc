@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "run_error_matchers.h"
 
 namespace kestrix {
@@ -31,16 +33,38 @@ TEST(WholeNumberTest, OverflowInsteadOfWrapping) {
   EXPECT_EQ(ErrorRaisedBy([] { ToInt16(0.0 / 0.0); }), 6);
 }
 
+// An error number and a statement group are of two types, and neither is
+// a bare int: a call that swaps them, or passes a plain number, does not
+// compile.
+template <typename Number>
+constexpr bool kRaisable = requires(Number number) {
+  Raise(number);
+};
+template <typename Group>
+constexpr bool kSettable = requires(Group group) {
+  SetGroup(group);
+};
+static_assert(kRaisable<ErrorNumber>);
+static_assert(!kRaisable<StatementGroup>);
+static_assert(!kRaisable<int>);
+static_assert(kSettable<StatementGroup>);
+static_assert(!kSettable<ErrorNumber>);
+static_assert(!kSettable<int>);
+static_assert(std::is_constructible_v<RunError, ErrorNumber, StatementGroup>);
+static_assert(!std::is_constructible_v<RunError, StatementGroup, ErrorNumber>);
+static_assert(!std::is_constructible_v<RunError, int, int>);
+static_assert(!std::is_constructible_v<GroupScope, ErrorNumber>);
+static_assert(!std::is_constructible_v<GroupScope, int>);
+
 TEST(RunErrorTest, GroupScopeRestoresTheCallersGroup) {
-  SetGroup(300);
+  GroupScope step(kGroupListing);
   RunError error = RunErrorOf([] {
-    GroupScope inner(16000);
-    Raise(5);
+    GroupScope inner(kGroupRoutine);
+    Raise(kIllegalFunctionCall);
   });
   EXPECT_EQ(error.number, 5);
   EXPECT_EQ(error.group, 16000);
   EXPECT_EQ(CurrentGroup(), 300);
-  SetGroup(0);
 }
 
 }  // namespace

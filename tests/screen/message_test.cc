@@ -28,12 +28,11 @@ TEST(MessageTest, FailurePlacingAMessageIsInTheRoutineGroup) {
     RecordingConsole console;
     Screen screen(console);
     screen.SetTextWindow(7, 22);
-    SetGroup(300);
+    GroupScope step(kGroupListing);
     RunError error = RunErrorOf([&] { c.show(screen); });
     EXPECT_EQ(error.number, 5) << c.what;
     EXPECT_EQ(error.group, c.group) << c.what;
     EXPECT_EQ(CurrentGroup(), 300) << c.what;
-    SetGroup(0);
   }
 }
 
@@ -43,10 +42,11 @@ TEST(MessageTest, MessageIsPlacedAndTheGroupRestored) {
   screen.SetColour(7, 1);
   screen.ClearScreen();
   screen.SetTextWindow(7, 22);
-  SetGroup(300);
-  ShowMessage(screen, 7, 25, "End of Tape... ", 11, 7);
-  EXPECT_EQ(CurrentGroup(), 300);
-  SetGroup(0);
+  {
+    GroupScope step(kGroupListing);
+    ShowMessage(screen, 7, 25, "End of Tape... ", 11, 7);
+    EXPECT_EQ(CurrentGroup(), 300);
+  }
   EXPECT_EQ(screen.AttributeRuns(7), "17x24 1Bx15 17x41");
   EXPECT_EQ(screen.Row(), 7);
   EXPECT_EQ(screen.Column(), 40);

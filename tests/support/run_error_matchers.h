@@ -6,18 +6,19 @@
 
 namespace kestrix {
 
-// The error number `step` raised, 0 when it raised none.
+// The error number `step` raised, kNoError (0) when it raised none.
 template <typename Step>
-int ErrorRaisedBy(Step&& step) {
+ErrorNumber ErrorRaisedBy(Step&& step) {
   try {
     step();
   } catch (const RunError& error) {
     return error.number;
   }
-  return 0;
+  return kNoError;
 }
 
-// The error `step` raised, with its group; {0, -1} when it raised none.
+// The error `step` raised, with its group; when it raised none, error 0
+// in group -1, a group no step has.
 template <typename Step>
 RunError RunErrorOf(Step&& step) {
   try {
@@ -25,7 +26,7 @@ RunError RunErrorOf(Step&& step) {
   } catch (const RunError& error) {
     return error;
   }
-  return {0, -1};
+  return {kNoError, static_cast<StatementGroup>(-1)};
 }
 
 }  // namespace kestrix
