@@ -9,6 +9,7 @@
 #ifndef KESTRIX_LISTING_CSV_RECORDS_H_
 #define KESTRIX_LISTING_CSV_RECORDS_H_
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -57,61 +58,64 @@ char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-inline int TwoDigits(const char* at) {
-  return (at[0] - '0') * 10 + (at[1] - '0');
-}
+// The last day of each month of a year that is no leap year, by the
+// month's two digits in binary-coded decimal (BcdOfDigits), itself so;
+// none (0) for two digits that are no month.
+inline constexpr std::array<unsigned char, 0x13> kLastDays = {
+    0, 0x31, 0x28, 0x31, 0x30, 0x31, 0x30, 0x31, 0x31, 0x30,
+    0, 0,    0,    0,    0,    0,    0x31, 0x30, 0x31};
 
 // Whether the date is as nearly every listing writes it, "MM-DD-YY" then
-// the blank columns of its field, and a day of the calendar; its year is
-// then one of 1980 to 2079, in which every fourth year is a leap year.
+// the blank columns of its field, and a day of every year of its month:
+// February 29, like any other date, goes the general way.
 inline bool IsListingDate(std::string_view date) {
   const char* d = date.data();
-  if (date.size() < 8 || !IsDatePattern(d)) return false;
-  // The two blank columns of a date in its full column, or any others.
   if (date.size() == kFileColumns.date.width) {
-    if (d[8] != ' ' || d[9] != ' ') return false;
-  } else {
-    for (std::size_t i = 8; i < date.size(); ++i) {
-      if (d[i] != ' ') return false;
-    }
-  }
-  constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int month = TwoDigits(d);
-  int day = TwoDigits(d + 3);
-  int year = TwoDigits(d + 6);
-  if (month < 1 || month > 12 || day < 1) return false;
-  return day <= kDays[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
-}
-
-// Whether the time is as nearly every listing writes it, "HH:MM" with the
-// mark "AM" or "PM", and a time of the 12-hour clock.
-inline bool IsListingTime(std::string_view time, std::string_view am_pm) {
-  if (time.size() != 5 || am_pm.size() != 2 || am_pm[1] != 'M' ||
-      (am_pm[0] != 'A' && am_pm[0] != 'P')) {
+    if (Word2(d + 8) != Word2("  ")) return false;
+  } else if (date.size() != 8) {
     return false;
   }
-  const char* t = time.data();
-  if (!IsTimePattern(t) || !IsDigit(t[4])) return false;
-  int hour = TwoDigits(t);
-  return hour >= 1 && hour <= 12 && t[3] <= '5';
+  if (!IsDatePattern(d)) return false;
+  unsigned month = BcdOfDigits(d);
+  unsigned day = BcdOfDigits(d + 3);
+  return month < kLastDays.size() && day - 1 < kLastDays[month];
 }
 
 // The hours 1 to 12 of the 12-hour clock on the 24-hour clock, before noon
-// and after it.
+// and after it, by the hour's two digits in binary-coded decimal, the
+// first of them 0 or 1; none (zero bytes) for two digits that are no such
+// hour.
 struct Hours24 {
-  char digits[2][13][2];
+  char digits[2][0x20][2];
 };
 inline constexpr Hours24 kHours24 = [] {
   Hours24 hours{};
   for (int pm = 0; pm < 2; ++pm) {
     for (int hour = 1; hour <= 12; ++hour) {
       int on_24 = hour % 12 + 12 * pm;
-      hours.digits[pm][hour][0] = static_cast<char>('0' + on_24 / 10);
-      hours.digits[pm][hour][1] = static_cast<char>('0' + on_24 % 10);
+      int bcd = hour / 10 * 16 + hour % 10;
+      hours.digits[pm][bcd][0] = static_cast<char>('0' + on_24 / 10);
+      hours.digits[pm][bcd][1] = static_cast<char>('0' + on_24 % 10);
     }
   }
   return hours;
 }();
+
+// The time as nearly every listing writes it, "HH:MM" with the mark "AM"
+// or "PM" where the File line has them, the mark two bytes after the time,
+// on the 24-hour clock: the hour's two digits, or null when it is not so
+// or no time of the 12-hour clock.
+inline const char* ListingHour24(std::string_view time,
+                                 std::string_view am_pm) {
+  const char* t = time.data();
+  bool pm;
+  if (time.size() != 5 || am_pm.size() != 2 || am_pm.data() != t + 6 ||
+      !IsClockPattern(t, pm)) {
+    return nullptr;
+  }
+  const char* digits = kHours24.digits[pm][BcdOfDigits(t)];
+  return digits[0] != 0 ? digits : nullptr;
+}
 
 }  // namespace csv_detail
 
@@ -138,33 +142,30 @@ inline char* PutCsvDate(char* out, std::string_view date, const char* limit) {
   if (!csv_detail::IsListingDate(date)) {
     return csv_detail::PutAnyDate(out, date, limit);
   }
-  // "YYYY-MM-DD" in quotes, its digits copied.
+  // "YYYY-MM-DD" in quotes: the century, the year's digits and its dash,
+  // then "MM-DD" as it stands.
   KESTRIX_ROOM_CHECK(12 <= RoomLeft(out, limit));
-  const char* digits = date.data();
-  bool nineteen = digits[6] >= '8';
+  const char* d = date.data();
+  bool nineteen = d[6] >= '8';
   out[0] = '"';
   out[1] = nineteen ? '1' : '2';
   out[2] = nineteen ? '9' : '0';
-  std::memcpy(out + 3, digits + 6, 2);
+  std::memcpy(out + 3, d + 6, 2);
   out[5] = '-';
-  std::memcpy(out + 6, digits, 2);
-  out[8] = '-';
-  std::memcpy(out + 9, digits + 3, 2);
+  std::memcpy(out + 6, d, 4);
+  std::memcpy(out + 7, d + 1, 4);
   out[11] = '"';
   return out + 12;
 }
 
 inline char* PutCsvTime(char* out, std::string_view time,
                         std::string_view am_pm, const char* limit) {
-  if (!csv_detail::IsListingTime(time, am_pm)) {
-    return csv_detail::PutAnyTime(out, time, am_pm, limit);
-  }
-  // "HH:MM" in quotes: the minutes copied, the hour moved to the 24-hour
-  // clock.
+  const char* hour = csv_detail::ListingHour24(time, am_pm);
+  if (hour == nullptr) return csv_detail::PutAnyTime(out, time, am_pm, limit);
+  // "HH:MM" in quotes: the hour on the 24-hour clock, the minutes copied.
   KESTRIX_ROOM_CHECK(7 <= RoomLeft(out, limit));
-  int hour = csv_detail::TwoDigits(time.data());
   out[0] = '"';
-  std::memcpy(out + 1, csv_detail::kHours24.digits[am_pm[0] == 'P'][hour], 2);
+  std::memcpy(out + 1, hour, 2);
   std::memcpy(out + 3, time.data() + 2, 3);
   out[6] = '"';
   return out + 7;

@@ -19,6 +19,13 @@ constexpr std::string_view kSplitFileFields =
 // The volume record before the first Title line: every field empty.
 constexpr std::string_view kNoVolume = "\"\",,\"\",,\"\",\"\",\"\",\"\"";
 
+// The room of a file record's date, time and size, its six commas and its
+// end.
+constexpr std::size_t kFixedFieldsRoom =
+    CsvRoom(kFileColumns.date.width) +
+    CsvRoom(kFileColumns.time.width + 1 + kFileColumns.am_pm.width) +
+    kFileColumns.size.width + 1 + 6 + kRecordEnd.size();
+
 std::string FileHeaderRow(bool merge, bool split_name) {
   std::string row(merge ? kVolumeFields : "tape,volume");
   row += ',';
@@ -108,14 +115,12 @@ void CsvWriter::OnFileLine(const ListingFields& volume,
   if (!prefix_valid_) BuildPrefix(volume);
   SplitName name = settings_.split_name ? SplitAtDot(file.file_name)
                                         : SplitName{file.file_name, {}};
-  // At most what PutFileRecord writes: the pieces, six commas, the size's
-  // digits or its "0", and the record end.
-  std::size_t bound =
-      prefix_.size() + CsvRoom(file.file_dir.size()) +
-      CsvRoom(name.base.size()) + CsvRoom(name.extension.size()) +
-      CsvRoom(file.file_date.size()) +
-      CsvRoom(file.file_time.size() + 1 + file.file_am_pm.size()) +
-      file.size_column.size() + 1 + 6 + kRecordEnd.size();
+  // At most what PutFileRecord writes: the prefix, the pieces of the
+  // directory and the name, and the date, time and size, each no wider than
+  // its column, with six commas and the record end.
+  std::size_t bound = prefix_.size() + CsvRoom(file.file_dir.size()) +
+                      CsvRoom(name.base.size()) +
+                      CsvRoom(name.extension.size()) + kFixedFieldsRoom;
   WriteRecord(
       catalogue_, record_,
       bound, [&](char* out, const char* limit) __attribute__((always_inline)) {

@@ -124,12 +124,6 @@ inline std::uint64_t Word(const char* bytes) {
   return word;
 }
 
-inline std::uint32_t Word4(const char* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
 // The word that holds these bytes in memory, in their order.
 template <std::size_t kSize>
 constexpr std::uint64_t WordOf(const unsigned char (&bytes)[kSize]) {
@@ -194,13 +188,35 @@ inline bool IsDatePattern(const char* bytes) {
   return ((left | (left + kToTop)) & kTops) == 0;
 }
 
-// Whether the four bytes are "NN:N", looked at as IsDatePattern does.
-inline bool IsTimePattern(const char* bytes) {
-  constexpr std::uint32_t kPattern = WordOf({'0', '0', ':', '0'});
-  constexpr std::uint32_t kToTop = WordOf({0x76, 0x76, 0x7F, 0x76});
-  constexpr std::uint32_t kTops4 = 0x80808080u;
-  std::uint32_t left = Word4(bytes) ^ kPattern;
-  return ((left | (left + kToTop)) & kTops4) == 0;
+// Whether the eight bytes are a listing's time and its mark, "HH:MM?AM" or
+// "HH:MM?PM" with any byte for the "?", the first H a 0 or 1 and the first
+// M a digit from 0 to 5, looked at as IsDatePattern does; `pm` says which
+// mark it is.
+inline bool IsClockPattern(const char* bytes, bool& pm) {
+  constexpr std::uint64_t kAm = WordOf({'0', '0', ':', '0', '0', 0, 'A', 'M'});
+  constexpr std::uint64_t kPm = WordOf({'0', '0', ':', '0', '0', 0, 'P', 'M'});
+  constexpr std::uint64_t kAnyByte = WordOf({0, 0, 0, 0, 0, 0xFF, 0, 0});
+  constexpr std::uint64_t kToTop =
+      WordOf({0x7E, 0x76, 0x7F, 0x7A, 0x76, 0x00, 0x7F, 0x7F});
+  pm = bytes[6] == 'P';
+  std::uint64_t left = (Word(bytes) & ~kAnyByte) ^ (pm ? kPm : kAm);
+  return ((left | (left + kToTop)) & kTops) == 0;
+}
+
+// Two digits as one byte of binary-coded decimal, the first in the upper
+// four bits: from 0x00 to 0x99, in the order of the numbers they are. Of
+// bytes that are not both digits it is some other byte.
+inline unsigned BcdOfDigits(const char* digits) {
+  return (static_cast<unsigned>(digits[0]) & 0xF) << 4 |
+         (static_cast<unsigned>(digits[1]) & 0xF);
+}
+
+// The two bytes from `bytes` as one number, in memory order: two texts of
+// two bytes are the same when their numbers are.
+inline std::uint16_t Word2(const char* bytes) {
+  std::uint16_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }
 
 // 1 for the codes of the digits 0 to 9, 0 for every other byte.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "listing/catalogue_writer.h"
 #include "runtime/cp437.h"
@@ -206,6 +207,15 @@ TEST(CsvRecordsTest, Dates) {
       {"0:-10-93  ", R"("0:-10-93")"},  // the bytes either side of the digits
       {"03-1/-93  ", R"("03-1/-93")"},
       {"03-10-93 x", R"("03-10-93 x")"},
+      {"02-30-96  ", R"("02-30-96")"},  // the last day of each month
+      {"01-31-93  ", R"("1993-01-31")"},
+      {"04-30-93  ", R"("1993-04-30")"},
+      {"09-31-93  ", R"("09-31-93")"},
+      {"10-31-93  ", R"("1993-10-31")"},
+      {"11-31-93  ", R"("11-31-93")"},
+      {"12-32-93  ", R"("12-32-93")"},
+      {"19-01-93  ", R"("19-01-93")"},
+      {"1:-01-93  ", R"("1:-01-93")"},
       {"\"", R"("""")"},
       {"          ", R"("")"},
   };
@@ -251,6 +261,43 @@ TEST(CsvRecordsTest, Times) {
           return PutCsvTime(at, time, am_pm, limit);
         });
     EXPECT_EQ(out, c.field) << "time: " << c.time << " " << c.am_pm;
+  }
+}
+
+// A File line's time and mark lie in one line, two bytes apart: read
+// together there, they must give what they give apart, whatever the byte
+// between them.
+TEST(CsvRecordsTest, TimesOfAFileLine) {
+  struct Case {
+    const char* time_and_mark;  // the time, one byte, the mark
+    const char* field;
+  } cases[] = {
+      {"12:00 AM", R"("00:00")"},    {"12:59 AM", R"("00:59")"},
+      {"01:00 AM", R"("01:00")"},    {"09:59 AM", R"("09:59")"},
+      {"10:00 AM", R"("10:00")"},    {"11:59 AM", R"("11:59")"},
+      {"12:00 PM", R"("12:00")"},    {"12:30 PM", R"("12:30")"},
+      {"01:00 PM", R"("13:00")"},    {"11:59 PM", R"("23:59")"},
+      {"06:00xAM", R"("06:00")"},    {" 6:05 AM", R"("06:05")"},
+      {"00:30 AM", R"("00:30 AM")"}, {"13:00 PM", R"("13:00 PM")"},
+      {"19:00 PM", R"("19:00 PM")"}, {"20:00 AM", R"("20:00 AM")"},
+      {"0A:00 AM", R"("0A:00 AM")"}, {"10:60 AM", R"("10:60 AM")"},
+      {"10:5: AM", R"("10:5: AM")"}, {"10-50 AM", R"("10-50 AM")"},
+      {"10:50 QM", R"("10:50 QM")"}, {"10:50 @M", R"("10:50 @M")"},
+      {"10:50 AN", R"("10:50 AN")"}, {"10:50 am", R"("10:50 am")"},
+  };
+  for (const Case& c : cases) {
+    std::string_view line = c.time_and_mark;
+    std::string_view time = line.substr(0, 5), am_pm = line.substr(6, 2);
+    std::string apart_time(time), apart_mark(am_pm);
+    for (auto [t, m] :
+         {std::pair{time, am_pm}, std::pair{std::string_view(apart_time),
+                                            std::string_view(apart_mark)}}) {
+      std::string out =
+          Field(t.size() + 1 + m.size(), [&](char* at, const char* limit) {
+            return PutCsvTime(at, t, m, limit);
+          });
+      EXPECT_EQ(out, c.field) << "time: " << c.time_and_mark;
+    }
   }
 }
 
