@@ -155,7 +155,14 @@ TEST(TapeStandInFaultsTest, InfoIsCutAtNineteenCharactersNeverInsideOne) {
   ScratchDir scratch;
   // The 19-byte mark falls inside the second é.
   const std::u8string name = u8"Crème brûlée d'étés passés";
-  fs::create_directories(fs::path(name) / "sub");
+  std::error_code made;
+  fs::create_directories(fs::path(name) / "sub", made);
+#ifdef _WIN32
+  // Under Wine a file name is as good as the host's locale: without a
+  // UTF-8 one these letters name no file there.
+  if (made) GTEST_SKIP() << "the host's file names cannot hold " << made;
+#endif
+  ASSERT_FALSE(made) << made.message();
   ChildResult backup =
       Backup({std::string(name.begin(), name.end()), "/t=Desserts"});
   ASSERT_EQ(backup.status, 0) << backup.err;
