@@ -51,7 +51,6 @@ FileStatus WriteSystemFile(FileHandle file, std::string_view bytes,
 // Cuts the file back to its first `size` bytes.
 FileStatus TruncateSystemFile(FileHandle file, std::uint64_t size);
 FileStatus CloseSystemFile(FileHandle file);
-FileStatus RemoveSystemFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Puts the next read or write at the file's start.
 FileStatus RewindSystemFile(FileHandle file);

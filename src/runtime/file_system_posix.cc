@@ -190,11 +190,6 @@ FileStatus CloseSystemFile(FileHandle file) {
   return {};
 }
 
-FileStatus RemoveSystemFile(const std::string& path) {
-  if (unlink(path.c_str()) != 0) return Failure(errno, path);
-  return {};
-}
-
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);

@@ -158,11 +158,6 @@ FileStatus CloseSystemFile(FileHandle file) {
   return {};
 }
 
-FileStatus RemoveSystemFile(const std::string& path) {
-  if (!DeleteFileW(Wide(path).c_str())) return LastFailure();
-  return {};
-}
-
 bool IsDirectory(const std::string& path) {
   DWORD attributes = GetFileAttributesW(Wide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&

@@ -155,11 +155,10 @@ void VolumeLoop::Run() {
   for (Volume volume;;) {
     SetGroup(kGroupVolumeStart);
     StartVolume(volume);
-    if (spare.empty()) {
-      spare = SystemFileName(tape_name_ + ".$$$");
-      // What a dead run left under the spare name is of no use to anyone.
-      RemoveSystemFile(spare);
-    }
+    // What a dead run left under it goes where the spare name is used;
+    // where the system gives the listing no name, a file of that name is
+    // the user's and stays.
+    if (spare.empty()) spare = SystemFileName(tape_name_ + ".$$$");
     ListingCapture capture(volume.listing, spare);
     ListVolume(volume, capture);
     SetGroup(kGroupOpenListing);

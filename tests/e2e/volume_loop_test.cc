@@ -308,7 +308,8 @@ TEST(VolumeLoopTest, CapturedListingCataloguedWhereItLies) {
 // without /K leaves it as it was, /K replaces it with the listing read to
 // its end, and after a failed volume it stays and the new listing goes.
 // Where nothing stood, the listing of a failed volume is left in its
-// place. What a dead run left under the spare name goes.
+// place. What a dead run left under the spare name goes where the run
+// uses that name.
 TEST(VolumeLoopTest, ListingThatStoodBeforeTheVolume) {
   const std::string listing = DriveListing(1);
   const std::string failed =
@@ -345,7 +346,15 @@ TEST(VolumeLoopTest, ListingThatStoodBeforeTheVolume) {
        {{"T.$$$", "left by a dead run"}},
        0,
        "",
+#ifdef _WIN32
        {{"T.FIL", DriveRecords(1)}, {"T.HED", kDriveHeader}}},
+#else
+       // Here the listing has no name while it is written, so no run
+       // leaves one under the spare name, and a file by that name stays.
+       {{"T.$$$", "left by a dead run"},
+        {"T.FIL", DriveRecords(1)},
+        {"T.HED", kDriveHeader}}},
+#endif
       {"failed volume over the user's listing",
        {"stdout half a listing\\r\\n", "exit 3"},
        {"t"},
