@@ -25,17 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> ListingLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != bytes.npos;
-       start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  EXPECT_EQ(start, bytes.size()) << "every line ends in CR LF";
-  return lines;
-}
-
 // The lines of a tape image that start with `keyword` and a space.
 std::vector<std::string> ImageLines(const std::string& image,
                                     const std::string& keyword) {

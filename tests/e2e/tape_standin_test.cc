@@ -42,17 +42,6 @@ constexpr char kSeparator[] = "\\";
 constexpr char kSeparator[] = "/";
 #endif
 
-std::vector<std::string> ListingLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != bytes.npos;
-       start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  EXPECT_EQ(start, bytes.size()) << "every line ends in CR LF";
-  return lines;
-}
-
 // The files a directory holds, by name.
 std::vector<std::string> Left(const std::string& directory) {
   std::vector<std::string> left;

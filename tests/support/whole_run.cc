@@ -1,5 +1,7 @@
 #include "whole_run.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <utility>
 
@@ -27,6 +29,17 @@ ChildResult Search(const std::string& image, int volume,
   return RunChild({"Tape", "Search", pattern, "/p", subdirectories,
                    "/v=" + std::to_string(volume)},
                   options);
+}
+
+std::vector<std::string> ListingLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != bytes.npos;
+       start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  EXPECT_EQ(start, bytes.size()) << "every line ends in CR LF";
+  return lines;
 }
 
 std::string TapeImage(int volumes, int files, int delay) {

@@ -28,6 +28,10 @@ ChildResult Search(const std::string& image, int volume,
                    const std::string& pattern = "*.*",
                    const std::string& subdirectories = "/s");
 
+// The lines of a listing, each without its CR LF; a test fails if the
+// last one lacks it.
+std::vector<std::string> ListingLines(const std::string& bytes);
+
 // A tape image of `volumes` volumes of `files` files each, all in \DATA;
 // the last volume takes `delay` seconds to list. Volume v is "Set v",
 // titled "Volume v"; its file f is Ff.DAT of f * 1000 bytes.
