@@ -14,9 +14,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-resize.XXXXXX")
 socket="kestrix-resize-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-pane() { tmux -L "$socket" capture-pane -p -t kx; }
-row() { pane | sed -n "$1p"; }
-
 # Whether the pane shows the text within a second; whether it has stopped
 # showing it within a second.
 shows() {

@@ -24,8 +24,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pane() { tmux -L "$socket" capture-pane -p -t kx; }
-row() { pane | sed -n "$1p"; }
 # "column row visible", counted from 1 as the screen counts.
 cursor() {
   tmux -L "$socket" display -p -t kx \

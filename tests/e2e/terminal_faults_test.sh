@@ -23,8 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-pane() { tmux -L "$socket" capture-pane -p -t kx; }
-row() { pane | sed -n "$1p"; }
 pane_tty() { tmux -L "$socket" display -p -t kx '#{pane_tty}'; }
 
 # Starts a pane of 80x25 in directory $1 with the shell command $2.

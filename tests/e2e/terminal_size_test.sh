@@ -14,9 +14,6 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-size.XXXXXX")
 socket="kestrix-size-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
-pane() { tmux -L "$socket" capture-pane -p -t kx; }
-row() { pane | sed -n "$1p"; }
-
 # Whether row $1 reads exactly $2 (trailing spaces aside), read again for a
 # while since tmux draws what it reads when it gets to it.
 row_is() {

@@ -33,7 +33,6 @@ start() {
 }
 
 pane() { tmux -L "$socket" capture-pane -p -e -t kx; }
-row() { pane | sed -n "$1p"; }
 
 esc=$'\e'
 

@@ -1,8 +1,13 @@
 # What the tests of a real terminal share: a tmux pane's rows read back,
-# waited for, and failures counted. Sourced, not run; the test defines
-# `row <n>` (the pane's row n, with or without its colours) and `socket`.
+# waited for, and failures counted. Sourced, not run; the test sets
+# `socket`, and redefines `pane` where it reads the colours too
+# (capture-pane -e).
 
 failures=0
+
+# The pane's text, and its row n.
+pane() { tmux -L "$socket" capture-pane -p -t kx; }
+row() { pane | sed -n "$1p"; }
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -67,7 +72,7 @@ row_has() {
 pane_loses() {
   local text=$1
   for _ in $(seq 1 60); do
-    tmux -L "$socket" capture-pane -p -t kx | grep -qF -- "$text" || return 0
+    pane | grep -qF -- "$text" || return 0
     sleep 0.05
   done
   return 1

@@ -52,7 +52,6 @@ start_windows() {
 
 pane() { tmux -L "$socket" capture-pane -p -e -t kx; }
 text() { tmux -L "$socket" capture-pane -p -t kx; }
-row() { pane | sed -n "$1p"; }
 
 # Whether the pane shows exactly the expected file's 25 rows, read again
 # for a while since tmux draws what it reads when it gets to it.
