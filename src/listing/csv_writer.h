@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "listing/catalogue_writer.h"
+#include "listing/csv_records.h"
 #include "listing/listing_fields.h"
+#include "listing/record_pieces.h"
+#include "runtime/control_bytes.h"
 
 namespace kestrix {
 
@@ -40,6 +43,58 @@ class CsvWriter final : public CatalogueWriter {
   bool prefix_valid_ = false;
   std::string record_;  // a record too long to build in the output buffer
 };
+
+// The room of a file record's date, time and size, its six commas and its
+// end.
+inline constexpr std::size_t kCsvFixedFieldsRoom =
+    CsvRoom(kFileColumns.date.width) +
+    CsvRoom(kFileColumns.time.width + 1 + kFileColumns.am_pm.width) +
+    kFileColumns.size.width + 1 + 6 + kRecordEnd.size();
+
+// Built into the listing reader's loop for this format, as nearly every
+// line is a File line.
+[[gnu::always_inline]] inline void CsvWriter::OnFileLine(
+    const ListingFields& volume, const FileFields& file) {
+  if (!prefix_valid_) BuildPrefix(volume);
+  SplitName name = settings_.split_name ? SplitAtDot(file.file_name)
+                                        : SplitName{file.file_name, {}};
+  // At most what PutFileRecord writes: the prefix, the pieces of the
+  // directory and the name, and the date, time and size, each no wider than
+  // its column, with six commas and the record end.
+  std::size_t bound = prefix_.size() + CsvRoom(file.file_dir.size()) +
+                      CsvRoom(name.base.size()) +
+                      CsvRoom(name.extension.size()) + kCsvFixedFieldsRoom;
+  WriteRecord(
+      catalogue_, record_,
+      bound, [&](char* out, const char* limit) __attribute__((always_inline)) {
+        return PutFileRecord(out, file, name.base, name.extension, limit);
+      });
+}
+
+[[gnu::always_inline]] inline char* CsvWriter::PutFileRecord(
+    char* out, const FileFields& file, std::string_view base,
+    std::string_view extension, const char* limit) const {
+  out = PutText(out, prefix_, limit);
+  // The directory and the name were cut without their trailing spaces;
+  // only the part of a name before its dot may end in one.
+  out = PutCsvTrimmedText(out, file.file_dir, limit);
+  out = PutByte(out, ',', limit);
+  if (settings_.split_name) {
+    out = PutCsvText(out, base, limit);
+    out = PutByte(out, ',', limit);
+    out = PutCsvTrimmedText(out, extension, limit);
+    out = PutByte(out, ',', limit);
+  } else {
+    out = PutCsvTrimmedText(out, base, limit);
+    out = PutByte(out, ',', limit);
+  }
+  out = PutCsvDate(out, file.file_date, limit);
+  out = PutByte(out, ',', limit);
+  out = PutCsvTime(out, file.file_time, file.file_am_pm, limit);
+  out = PutByte(out, ',', limit);
+  out = PutSize(out, file.size_column, limit);
+  return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
+}
 
 }  // namespace kestrix
 

@@ -11,6 +11,7 @@
 #include "listing/catalogue_writer.h"
 #include "listing/listing_fields.h"
 #include "listing/record_pieces.h"
+#include "runtime/control_bytes.h"
 
 namespace kestrix {
 
@@ -49,6 +50,62 @@ class DelimitedWriter final : public CatalogueWriter {
   bool prefix_valid_ = false;
   std::string record_;  // a record too long to build in the output buffer
 };
+
+// Built into the listing reader's loop for this format, as nearly every
+// line is a File line.
+[[gnu::always_inline]] inline void DelimitedWriter::OnFileLine(
+    const ListingFields& volume, const FileFields& file) {
+  if (!prefix_valid_) BuildPrefix(volume);
+  WriteRecord(
+      catalogue_, record_, FileRecordRoom(file),
+      [&](char* out, const char* limit) __attribute__((always_inline)) {
+        return PutFileRecord(out, file, limit);
+      });
+}
+
+// What PutFileRecord may write, piece by piece, the spare bytes of the
+// prefix and of the separators included: the name's pieces are no longer
+// than the name, and there are at most six separators.
+inline std::size_t DelimitedWriter::FileRecordRoom(
+    const FileFields& file) const {
+  return prefix_.Room() + file.file_dir.size() + file.file_name.size() +
+         file.file_date.size() + file.file_time.size() +
+         file.file_am_pm.size() + SizeRoom(file.size_column) +
+         6 * ShortText::kRoom + kRecordEnd.size();
+}
+
+[[gnu::always_inline]] inline char* DelimitedWriter::PutFileRecord(
+    char* out, const FileFields& file, const char* limit) const {
+  std::string_view base = file.file_name;
+  std::string_view extension;
+  bool split = settings_.split_name;
+  if (split) {
+    SplitName name = SplitAtDot(base);
+    base = name.base;
+    extension = name.extension;
+  }
+  // Copies the compiler can keep in registers: the stores into the output
+  // might otherwise change the members, for all it knows.
+  const ShortText join = field_join_;
+  const ShortText quote_comma = quote_comma_;
+  out = prefix_.Put(out, limit);
+  out = PutText(out, file.file_dir, limit);
+  out = PutShort(out, join, limit);
+  out = PutText(out, base, limit);
+  if (split) {
+    out = PutShort(out, join, limit);
+    out = PutText(out, extension, limit);
+  }
+  out = PutShort(out, join, limit);
+  out = PutColumn<kFileColumns.date.width>(out, file.file_date, limit);
+  out = PutShort(out, join, limit);
+  out = PutColumn<kFileColumns.time.width>(out, file.file_time, limit);
+  out = PutShort(out, join, limit);
+  out = PutColumn<kFileColumns.am_pm.width>(out, file.file_am_pm, limit);
+  out = PutShort(out, quote_comma, limit);
+  out = PutSize(out, file.size_column, limit);
+  return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
+}
 
 }  // namespace kestrix
 

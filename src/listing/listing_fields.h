@@ -112,8 +112,10 @@ std::size_t FindErrorWord(std::string_view text, std::size_t from = 0);
 LineKind ClassifyLine(std::string_view line);
 // The same for a line known to hold no "Error " anywhere, which can be
 // neither Continuation nor End of tape: those two tests are left out.
-// Inline, as TakeFileFields below: the two run for nearly every line.
-inline LineKind ClassifyUnmarkedLine(std::string_view line) {
+// Always inline, as TakeFileFields below: the two run for nearly every
+// line, in the reader's loop.
+[[gnu::always_inline]] inline LineKind ClassifyUnmarkedLine(
+    std::string_view line) {
   if (line.empty()) return LineKind::kBlank;
   // The three header lines begin with a capital V or C; a File line
   // seldom does.
@@ -156,8 +158,8 @@ inline FileFields CutFileFields(std::string_view line) {
           .file_dir = TrimRight(Cut(line, c.dir))};
 }
 
-// Inline, as ClassifyUnmarkedLine above.
-inline FileFields TakeFileFields(std::string_view line) {
+// Always inline, as ClassifyUnmarkedLine above.
+[[gnu::always_inline]] inline FileFields TakeFileFields(std::string_view line) {
   // Nearly every File line reaches its directory's column: for those the
   // compiler, told the line's length, cuts every field without a test.
   if (line.size() >= kFileColumns.dir.first) return CutFileFields(line);

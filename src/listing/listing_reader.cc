@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include "listing/catalogue_writer.h"
+#include "listing/csv_writer.h"
+#include "listing/delimited_writer.h"
 #include "listing/listing_line.h"
+#include "listing/record_pieces.h"
 #include "runtime/control_bytes.h"
 #include "runtime/input_channel.h"
 #include "runtime/interrupt.h"
@@ -39,6 +42,20 @@ ListingEnd ListingReader::Read(InputChannel& listing,
   // A new listing, perhaps through a new channel where an old one was:
   // nothing noted of the bytes before holds for it.
   noted_channel_ = nullptr;
+  // The loop is built for each of the two formats, so that each file
+  // line's record is built in the loop itself, not through a virtual call.
+  if (auto* csv = dynamic_cast<CsvWriter*>(&writer_)) {
+    return ReadInto(*csv, listing, observer);
+  }
+  if (auto* delimited = dynamic_cast<DelimitedWriter*>(&writer_)) {
+    return ReadInto(*delimited, listing, observer);
+  }
+  return ReadInto(writer_, listing, observer);
+}
+
+template <typename Writer>
+ListingEnd ListingReader::ReadInto(Writer& writer, InputChannel& listing,
+                                   ListingObserver& observer) {
   bool volume_seen = false;
   while (!AtEndOfListing(listing)) {
     Line line = NextLine(listing);
@@ -56,7 +73,7 @@ ListingEnd ListingReader::Read(InputChannel& listing,
         return ListingEnd::kEndOfTape;
       case LineKind::kVolume:
         TakeVolumeFields(line.text, fields_);
-        writer_.OnVolumeLine();
+        writer.OnVolumeLine();
         volume_seen = true;
         break;
       case LineKind::kCreated:
@@ -65,10 +82,10 @@ ListingEnd ListingReader::Read(InputChannel& listing,
       case LineKind::kTitle:
         TakeTitle(line.text, fields_);
         observer.TitleSeen(fields_.volume_title, volume_seen);
-        writer_.OnTitleLine(fields_);
+        writer.OnTitleLine(fields_);
         break;
       case LineKind::kFile:
-        writer_.OnFileLine(fields_, TakeFileFields(line.text));
+        writer.OnFileLine(fields_, TakeFileFields(line.text));
         break;
     }
   }
@@ -96,8 +113,7 @@ inline ListingReader::Line ListingReader::NextLine(InputChannel& listing) {
   // "Error ", with a line end that is not the buffer's last byte: those
   // are read in place and need no search for the marks. Everything else
   // goes by the byte rules one at a time.
-  const char* cr = static_cast<const char*>(std::memchr(
-      at, kCarriageReturn, static_cast<std::size_t>(plain_end_ - at)));
+  const char* cr = FindByte(at, plain_end_, kCarriageReturn);
   if (cr != nullptr && cr + 1 < end) {
     std::size_t length = static_cast<std::size_t>(cr - at);
     if (length <= kMaxTextLength) {

@@ -53,6 +53,9 @@ class ListingReader {
     bool plain;  // read in place, and no "Error " anywhere in it
   };
   Line NextLine(InputChannel& listing);
+  template <typename Writer>
+  ListingEnd ReadInto(Writer& writer, InputChannel& listing,
+                      ListingObserver& observer);
 
   ListingFields& fields_;
   CatalogueWriter& writer_;

@@ -1,8 +1,9 @@
 // The pieces the catalogue records are built from, put in place in the
-// output buffer, and the one place of the byte tricks that make it fast:
-// overlapping copies, separators and prefixes copied as whole words or
-// blocks, eight bytes looked at in one word. The writers build their
-// records from these pieces alone.
+// output buffer, and the one place of the byte tricks that make the
+// conversion fast: overlapping copies, separators and prefixes copied as
+// whole words or blocks, eight bytes looked at in one word, and on the
+// reading side sixteen bytes of a line looked at in one step for its end.
+// The writers build their records from these pieces alone.
 //
 // Each piece is put at `out` and returns the end of what it put; `limit`
 // is the end of the room the record was given (WriteRecord), and a piece
@@ -23,7 +24,40 @@
 #include "listing/room_check.h"
 #include "runtime/output_channel.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kestrix {
+
+// The first `byte` from `from` on, before `to`; null when there is none.
+// A line's end lies a few dozen bytes on, nearer than a call of memchr
+// pays for: where the processor can, the bytes are looked at 32 at a
+// time, then 16, each block loaded only when it lies whole before `to`,
+// and the last few by memchr.
+inline const char* FindByte(const char* from, const char* to, char byte) {
+  std::size_t size = static_cast<std::size_t>(to - from);
+  std::size_t at = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(byte);
+  auto found_in = [&](std::size_t block) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + block));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+  };
+  for (; size - at >= 32; at += 32) {
+    unsigned found = found_in(at) | found_in(at + 16) << 16;
+    if (found != 0) return from + at + std::countr_zero(found);
+  }
+  if (size - at >= 16) {
+    unsigned found = found_in(at);
+    if (found != 0) return from + at + std::countr_zero(found);
+    at += 16;
+  }
+#endif
+  return static_cast<const char*>(std::memchr(from + at, byte, size - at));
+}
 
 // The bytes left in the room from `out`.
 inline std::size_t RoomLeft(const char* out, const char* limit) {

@@ -20,7 +20,6 @@ ListingCapture::ListingCapture(std::string_view listing,
 }
 
 ListingCapture::~ListingCapture() {
-  if (beside_.file == kNoFile) return;
   // Nothing can be raised from here: a listing that cannot be kept is lost
   // quietly, the failure that ended the volume being the one to report.
   Keep(false);
@@ -37,6 +36,8 @@ void ListingCapture::KeepReplacing() { Keep(true); }
 void ListingCapture::KeepBesideTheUsers() { Keep(false); }
 
 void ListingCapture::Keep(bool replace) {
+  // A listing already settled (discarded or kept) holds no file to keep.
+  if (beside_.file == kNoFile) return;
   if (stood_before_ && !replace) {
     DiscardBesideFile(beside_);
     return;

@@ -35,6 +35,8 @@ class ListingCapture {
   // before the capture ends.
   void ReadOn(InputChannel& channel) const;
 
+  // Each of the three below settles the listing; once settled, it stays
+  // so, and a later call does nothing.
   // The listing is not wanted: a listing file that stood at its name
   // before stays as it was.
   void Discard();

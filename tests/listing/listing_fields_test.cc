@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -189,6 +191,29 @@ TEST(ListingFieldsTest, FileFields) {
     EXPECT_EQ(fields.file_time, c.time) << c.what;
     EXPECT_EQ(fields.file_am_pm, c.am_pm) << c.what;
     EXPECT_EQ(fields.file_dir, c.dir) << c.what;
+  }
+}
+
+// A line's end is found wherever it lies in a block of the search, and
+// nothing at or past the search's end is looked at: each buffer is exactly
+// as long as the search, so that AddressSanitizer sees a read past it.
+TEST(RecordPiecesTest, LineEndFoundWhereverItLiesAndNeverPastTheEnd) {
+  for (std::size_t size = 0; size <= 70; ++size) {
+    auto bytes = std::make_unique<char[]>(size);
+    const char* end = bytes.get() + size;
+    std::fill(bytes.get(), bytes.get() + size, 'x');
+    EXPECT_EQ(FindByte(bytes.get(), end, '\r'), nullptr) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      bytes[at] = '\r';
+      for (std::size_t from = 0; from <= at; ++from) {
+        EXPECT_EQ(FindByte(bytes.get() + from, end, '\r'), bytes.get() + at)
+            << "size " << size << ", from " << from << ", at " << at;
+      }
+      // Past it, or before a search that ends there, it is not seen.
+      EXPECT_EQ(FindByte(bytes.get() + at + 1, end, '\r'), nullptr);
+      EXPECT_EQ(FindByte(bytes.get(), bytes.get() + at, '\r'), nullptr);
+      bytes[at] = 'x';
+    }
   }
 }
 
