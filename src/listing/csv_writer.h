@@ -34,8 +34,8 @@ class CsvWriter final : public CatalogueWriter {
   // and volume fields, with /M the header record; rebuilt at the first
   // File line after a Volume or Title line.
   void BuildPrefix(const ListingFields& volume);
-  char* PutFileRecord(char* out, const FileFields& file, std::string_view base,
-                      std::string_view extension, const char* limit) const;
+  char* PutFileRecord(char* out, const FileFields& file,
+                      const char* limit) const;
 
   const std::string tape_;  // the tape field as written
   const std::string file_header_row_;
@@ -56,36 +56,35 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
 [[gnu::always_inline]] inline void CsvWriter::OnFileLine(
     const ListingFields& volume, const FileFields& file) {
   if (!prefix_valid_) BuildPrefix(volume);
-  SplitName name = settings_.split_name ? SplitAtDot(file.file_name)
-                                        : SplitName{file.file_name, {}};
   // At most what PutFileRecord writes: the prefix, the pieces of the
-  // directory and the name, and the date, time and size, each no wider than
-  // its column, with six commas and the record end.
+  // directory and the name (split in two with /S, which take no more than
+  // the whole name and an empty piece), and the date, time and size, each
+  // no wider than its column, with six commas and the record end.
   std::size_t bound = prefix_.size() + CsvRoom(file.file_dir.size()) +
-                      CsvRoom(name.base.size()) +
-                      CsvRoom(name.extension.size()) + kCsvFixedFieldsRoom;
+                      CsvRoom(file.file_name.size()) + CsvRoom(0) +
+                      kCsvFixedFieldsRoom;
   WriteRecord(
       catalogue_, record_,
       bound, [&](char* out, const char* limit) __attribute__((always_inline)) {
-        return PutFileRecord(out, file, name.base, name.extension, limit);
+        return PutFileRecord(out, file, limit);
       });
 }
 
 [[gnu::always_inline]] inline char* CsvWriter::PutFileRecord(
-    char* out, const FileFields& file, std::string_view base,
-    std::string_view extension, const char* limit) const {
+    char* out, const FileFields& file, const char* limit) const {
   out = PutText(out, prefix_, limit);
   // The directory and the name were cut without their trailing spaces;
   // only the part of a name before its dot may end in one.
   out = PutCsvTrimmedText(out, file.file_dir, limit);
   out = PutByte(out, ',', limit);
   if (settings_.split_name) {
-    out = PutCsvText(out, base, limit);
+    SplitName name = SplitAtDot(file.file_name);
+    out = PutCsvText(out, name.base, limit);
     out = PutByte(out, ',', limit);
-    out = PutCsvTrimmedText(out, extension, limit);
+    out = PutCsvTrimmedText(out, name.extension, limit);
     out = PutByte(out, ',', limit);
   } else {
-    out = PutCsvTrimmedText(out, base, limit);
+    out = PutCsvTrimmedText(out, file.file_name, limit);
     out = PutByte(out, ',', limit);
   }
   out = PutCsvDate(out, file.file_date, limit);

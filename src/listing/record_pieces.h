@@ -65,9 +65,10 @@ inline std::size_t RoomLeft(const char* out, const char* limit) {
 }
 
 // Most pieces are short: those of 4 to 32 bytes are copied as two blocks
-// of a fixed size that overlap in the middle, which needs no call and
-// reads and writes nothing outside the piece. An empty piece may have no
-// data at all, which memcpy must not be given.
+// of a fixed size that overlap in the middle, and those of 1 to 3 byte by
+// byte, which needs no call and reads and writes nothing outside the
+// piece; longer ones by memcpy. An empty piece may have no data at all,
+// which memcpy must not be given.
 inline char* PutText(char* out, std::string_view piece, const char* limit) {
   const char* from = piece.data();
   std::size_t size = piece.size();
@@ -81,8 +82,13 @@ inline char* PutText(char* out, std::string_view piece, const char* limit) {
   } else if (size >= 4 && size < 8) {
     std::memcpy(out, from, 4);
     std::memcpy(out + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
+  } else if (size > 32) {
     std::memcpy(out, from, size);
+  } else if (size > 0) {
+    // One to three bytes: the first, the middle and the last cover them.
+    out[0] = from[0];
+    out[size / 2] = from[size / 2];
+    out[size - 1] = from[size - 1];
   }
   return out + size;
 }
@@ -333,14 +339,38 @@ struct SplitName {
   std::string_view extension;
 };
 
-inline SplitName SplitAtDot(std::string_view name) {
-  SplitName split{name, {}};
-  std::size_t dot = name.find('.');
-  if (dot != name.npos) {
-    split.extension = name.substr(dot + 1);
-    split.base = name.substr(0, dot);
+// Where the first `byte` of the eight bytes of `word` lies in memory
+// order, 8 when none is there: with each such byte made a zero byte, the
+// subtraction borrows at the first zero byte and sets its top bit, and no
+// byte before it has one set (later ones may, from the borrow).
+inline std::size_t FirstByteInWord(std::uint64_t word, char byte) {
+  static_assert(std::endian::native == std::endian::little);
+  std::uint64_t zeroed = word ^ (static_cast<unsigned char>(byte) * kOnes);
+  std::uint64_t found = (zeroed - kOnes) & ~zeroed & kTops;
+  return found == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(found)) / 8;
+}
+
+// Where the name's first dot is, npos when it has none. Names of 8 to 16
+// bytes, as most are, are looked at as two words, the first eight bytes
+// and the last eight: a dot in the last word is the first when the first
+// word holds none.
+inline std::size_t FindDot(std::string_view name) {
+  std::size_t size = name.size();
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8 && size <= 16) {
+      std::size_t at = FirstByteInWord(Word(name.data()), '.');
+      if (at < 8) return at;
+      at = FirstByteInWord(Word(name.data() + size - 8), '.');
+      return at < 8 ? size - 8 + at : name.npos;
+    }
   }
-  return split;
+  return name.find('.');
+}
+
+inline SplitName SplitAtDot(std::string_view name) {
+  std::size_t dot = FindDot(name);
+  if (dot == name.npos) return {name, {}};
+  return {{name.data(), dot}, {name.data() + dot + 1, name.size() - dot - 1}};
 }
 
 // Writes a record of at most `room` bytes, built by `put(out, limit)`

@@ -217,6 +217,33 @@ TEST(RecordPiecesTest, LineEndFoundWhereverItLiesAndNeverPastTheEnd) {
   }
 }
 
+// A name is split at its first dot wherever that lies, whatever the bytes
+// around it: those a word's look at bytes could take for a dot (a "/" and
+// a "-" beside it, a byte with the dot's low bits and the top bit set, a
+// zero byte), and a second dot after the first.
+TEST(RecordPiecesTest, NameSplitAtItsFirstDotWhateverItsBytes) {
+  for (char filler : {'A', '/', '-', '\xAE', '\0'}) {
+    for (std::size_t size = 0; size <= 20; ++size) {
+      for (std::size_t dot = 0; dot <= size; ++dot) {
+        std::string name(size, filler);
+        if (dot < size) name[dot] = '.';
+        if (dot + 3 < size) name[dot + 3] = '.';
+        std::size_t first = name.find('.');
+        SplitName split = SplitAtDot(name);
+        std::string what = "size " + std::to_string(size) + ", dot " +
+                           std::to_string(dot) + ", filler " +
+                           std::to_string(static_cast<unsigned char>(filler));
+        EXPECT_EQ(FindDot(name), first) << what;
+        EXPECT_EQ(split.base, std::string_view(name).substr(0, first)) << what;
+        EXPECT_EQ(split.extension,
+                  first == name.npos ? std::string_view()
+                                     : std::string_view(name).substr(first + 1))
+            << what;
+      }
+    }
+  }
+}
+
 // Where random input runs (the builds with the room checks) a piece given
 // less room than it takes stops the program before it writes.
 TEST(RecordPiecesDeathTest, PieceLongerThanItsRoomStopsTheProgram) {
