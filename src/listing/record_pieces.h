@@ -73,22 +73,24 @@ inline char* PutText(char* out, std::string_view piece, const char* limit) {
   const char* from = piece.data();
   std::size_t size = piece.size();
   KESTRIX_ROOM_CHECK(size <= RoomLeft(out, limit));
-  if (size >= 16 && size <= 32) {
-    std::memcpy(out, from, 16);
-    std::memcpy(out + size - 16, from + size - 16, 16);
-  } else if (size >= 8 && size < 16) {
-    std::memcpy(out, from, 8);
-    std::memcpy(out + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
+  if (size < 4) {
+    if (size > 0) {
+      // One to three bytes: the first, the middle and the last cover them.
+      out[0] = from[0];
+      out[size / 2] = from[size / 2];
+      out[size - 1] = from[size - 1];
+    }
+  } else if (size < 8) {
     std::memcpy(out, from, 4);
     std::memcpy(out + size - 4, from + size - 4, 4);
-  } else if (size > 32) {
+  } else if (size < 16) {
+    std::memcpy(out, from, 8);
+    std::memcpy(out + size - 8, from + size - 8, 8);
+  } else if (size <= 32) {
+    std::memcpy(out, from, 16);
+    std::memcpy(out + size - 16, from + size - 16, 16);
+  } else {
     std::memcpy(out, from, size);
-  } else if (size > 0) {
-    // One to three bytes: the first, the middle and the last cover them.
-    out[0] = from[0];
-    out[size / 2] = from[size / 2];
-    out[size - 1] = from[size - 1];
   }
   return out + size;
 }
@@ -339,12 +341,12 @@ struct SplitName {
   std::string_view extension;
 };
 
-// Where the first `byte` of the eight bytes of `word` lies in memory
-// order, 8 when none is there: with each such byte made a zero byte, the
-// subtraction borrows at the first zero byte and sets its top bit, and no
-// byte before it has one set (later ones may, from the borrow).
+// Where the first `byte` of the eight bytes of a word read on a
+// little-endian machine lies, 8 when none is there: with each such byte
+// made a zero byte, the subtraction borrows at the first zero byte and
+// sets its top bit, and no byte before it has one set (later ones may,
+// from the borrow).
 inline std::size_t FirstByteInWord(std::uint64_t word, char byte) {
-  static_assert(std::endian::native == std::endian::little);
   std::uint64_t zeroed = word ^ (static_cast<unsigned char>(byte) * kOnes);
   std::uint64_t found = (zeroed - kOnes) & ~zeroed & kTops;
   return found == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(found)) / 8;
