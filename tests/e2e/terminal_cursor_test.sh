@@ -146,9 +146,15 @@ tape_pid=$(cat "$stop/tape.pid")
 tmux -L "$socket" send-keys -t kx C-z
 for _ in $(seq 1 100); do pane | grep -q Stopped && break; sleep 0.05; done
 pane | grep -q Stopped || fail "the shell does not show the job stopped: $(pane | tail -3)"
-sleep 2.5
-state=$(ps -o stat= -p "$tape_pid" 2>/dev/null)
-[ "${state:0:1}" = T ] || fail "the tape program is not stopped: $state"
+# The run and its tape program both stopped: neither goes on until fg.
+run_pid=$(pgrep -x kestrix -P "$(pgrep -f -o "^sh -c kestrix T" | head -n 1)")
+state_of() { ps -o stat= -p "$1" 2>/dev/null | cut -c1; }
+for _ in $(seq 1 100); do
+  [ "$(state_of "$tape_pid")" = T ] && [ "$(state_of "$run_pid")" = T ] && break
+  sleep 0.05
+done
+[ "$(state_of "$tape_pid")" = T ] || fail "the tape program is not stopped: $(state_of "$tape_pid")"
+[ "$(state_of "$run_pid")" = T ] || fail "the run is not stopped: $(state_of "$run_pid")"
 [ -e "$stop/exit.txt" ] && fail "the run ended while stopped"
 tmux -L "$socket" send-keys -t kx fg Enter
 wait_for "$stop/exit.txt"
@@ -166,10 +172,10 @@ start "$keys" 80 25 "LC_ALL=C.UTF-8 TERM=screen PATH='$bin':\$PATH kestrix a.b; 
 row_has 7 "Illegal Output Filename!" || fail "no output-name message: $(row 7)"
 tmux -L "$socket" send-keys -t kx qqqq
 wait_for "$keys/exit.txt"
-sleep 0.3
-pane | grep -q qqqq && fail "typed keys echoed over the screen: $(pane | grep qqqq)"
-# (the failure's line on standard error moves it on a row)
+# (the failure's line on standard error moves it on a row) Once the cursor
+# is there, the pane shows everything the run wrote.
 cursor_is "1 25 1" || fail "cursor after the failed run: $(cursor)"
+pane | grep -q qqqq && fail "typed keys echoed over the screen: $(pane | grep qqqq)"
 
 # --- Ctrl-Z in the output-name failure's wait --------------------------------
 # The wait of 2 seconds stops counting while the run is stopped: after fg
