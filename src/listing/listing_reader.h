@@ -53,6 +53,8 @@ class ListingReader {
     bool plain;  // read in place, and no "Error " anywhere in it
   };
   Line NextLine(InputChannel& listing);
+  // Read's loop, for a writer of the given type: for each of the two
+  // final writers, their records are built in the loop itself.
   template <typename Writer>
   ListingEnd ReadInto(Writer& writer, InputChannel& listing,
                       ListingObserver& observer);
