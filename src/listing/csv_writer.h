@@ -78,7 +78,7 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
   out = PutCsvTrimmedText(out, file.file_dir, limit);
   out = PutByte(out, ',', limit);
   if (settings_.split_name) {
-    SplitName name = SplitAtDot(file.file_name);
+    SplitName name = SplitFileName(file.file_name, file.file_date);
     out = PutCsvText(out, name.base, limit);
     out = PutByte(out, ',', limit);
     out = PutCsvTrimmedText(out, name.extension, limit);

@@ -80,7 +80,7 @@ inline std::size_t DelimitedWriter::FileRecordRoom(
   std::string_view extension;
   bool split = settings_.split_name;
   if (split) {
-    SplitName name = SplitAtDot(base);
+    SplitName name = SplitFileName(base, file.file_date);
     base = name.base;
     extension = name.extension;
   }

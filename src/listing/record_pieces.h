@@ -369,6 +369,30 @@ inline std::size_t FindDot(std::string_view name) {
   return name.find('.');
 }
 
+// The same for a File line's name, with the date the line gives after it:
+// the name begins the line and the date, 28 bytes on, lies in it too, so
+// the 16 bytes from the name's start are the line's and are looked at in
+// one step where the processor can.
+inline SplitName SplitFileName(std::string_view name, std::string_view date) {
+  std::size_t dot = name.npos;
+#if defined(__SSE2__)
+  if (name.size() <= 16 && !date.empty() && date.data() == name.data() + 28) {
+    __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data()));
+    auto found = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
+    found &= (1u << name.size()) - 1;
+    if (found != 0) dot = static_cast<std::size_t>(std::countr_zero(found));
+  } else {
+    dot = FindDot(name);
+  }
+#else
+  dot = FindDot(name);
+#endif
+  if (dot == name.npos) return {name, {}};
+  return {{name.data(), dot}, {name.data() + dot + 1, name.size() - dot - 1}};
+}
+
 inline SplitName SplitAtDot(std::string_view name) {
   std::size_t dot = FindDot(name);
   if (dot == name.npos) return {name, {}};

@@ -244,6 +244,25 @@ TEST(RecordPiecesTest, NameSplitAtItsFirstDotWhateverItsBytes) {
   }
 }
 
+// A File line's name is split as any name is, whatever lies after it on
+// the line within the sixteen bytes looked at: dots in the size column
+// are not the name's.
+TEST(RecordPiecesTest, FileLineNameSplitWithoutTheDotsAfterIt) {
+  for (std::string name :
+       {"", "A", ".", "A.", ".A", "README", "AUTOEXEC.BAT", "F0000000.DAT",
+        "ABCDEFG.H", "ABCDEFGH.I", "A.B.C", "ABCDEFGHIJKL"}) {
+    std::string line =
+        FileLine(name, "...4,567,890", "03-10-93", "06:00", "AM", "\\DOS");
+    FileFields fields = TakeFileFields(line);
+    ASSERT_EQ(fields.file_name, name);
+    SplitName split = SplitFileName(fields.file_name, fields.file_date);
+    SplitName expected = SplitAtDot(name);
+    EXPECT_EQ(split.base, expected.base) << name;
+    EXPECT_EQ(split.extension, expected.extension) << name;
+    EXPECT_EQ(split.base.data(), fields.file_name.data()) << name;
+  }
+}
+
 // Where random input runs (the builds with the room checks) a piece given
 // less room than it takes stops the program before it writes.
 TEST(RecordPiecesDeathTest, PieceLongerThanItsRoomStopsTheProgram) {
