@@ -2,7 +2,7 @@
 // output buffer, and the one place of the byte tricks that make the
 // conversion fast: overlapping copies, separators and prefixes copied as
 // whole words or blocks, eight bytes looked at in one word, and on the
-// reading side sixteen bytes of a line looked at in one step for its end.
+// reading side 32 or 16 bytes of a line looked at in one step for its end.
 // The writers build their records from these pieces alone.
 //
 // Each piece is put at `out` and returns the end of what it put; `limit`

@@ -147,7 +147,10 @@ tmux -L "$socket" send-keys -t kx C-z
 for _ in $(seq 1 100); do pane | grep -q Stopped && break; sleep 0.05; done
 pane | grep -q Stopped || fail "the shell does not show the job stopped: $(pane | tail -3)"
 # The run and its tape program both stopped: neither goes on until fg.
-run_pid=$(pgrep -x kestrix -P "$(pgrep -f -o "^sh -c kestrix T" | head -n 1)")
+# (The run's own, found through the pane's shell: other runs of the same
+# command may be going on elsewhere on the machine.)
+pane_shell=$(tmux -L "$socket" display -p -t kx '#{pane_pid}')
+run_pid=$(pgrep -x kestrix -P "$(pgrep -x sh -P "$pane_shell" | head -n 1)")
 state_of() { ps -o stat= -p "$1" 2>/dev/null | cut -c1; }
 for _ in $(seq 1 100); do
   [ "$(state_of "$tape_pid")" = T ] && [ "$(state_of "$run_pid")" = T ] && break

@@ -68,17 +68,21 @@ for n in 9 10 20 21 22 23 24 25; do
 done
 [ "$(pane | wc -l)" -eq 25 ] || fail "pane is not 25 rows: $(pane | wc -l)"
 
-# Stopped and continued while volume 3 is listed: what was written over
-# the screen behind the run's back goes when the stop and the continue
-# draw the screen again at once. (Started from a shell without job
-# control, the run is not really stopped: its stop is discarded, and the
-# continue comes after it all the same.)
+# Stopped while volume 3 is listed: what is written over the screen
+# meanwhile goes when continuing draws the screen again at once. (SIGSTOP,
+# as a stop the run cannot turn away: started from a shell without job
+# control, its own stop after a SIGTSTP would be discarded.)
 wait_for_volume 3
 kestrix_pid=$(pgrep -x kestrix -P "$(tmux -L "$socket" display -p -t kx '#{pane_pid}')")
+kill -STOP "$kestrix_pid"
+for _ in $(seq 1 100); do
+  [ "$(ps -o stat= -p "$kestrix_pid" | cut -c1)" = T ] && break
+  sleep 0.05
+done
+[ "$(ps -o stat= -p "$kestrix_pid" | cut -c1)" = T ] || fail "the run did not stop"
 printf '\033[15;1Hzzzzzz' >"$(tmux -L "$socket" display -p -t kx '#{pane_tty}')"
 for _ in $(seq 1 40); do pane | grep -q zzzzzz && break; sleep 0.05; done
 pane | grep -q zzzzzz || fail "the writing over the screen is not shown"
-kill -TSTP "$kestrix_pid"
 kill -CONT "$kestrix_pid"
 pane_loses zzzzzz || fail "not drawn again after the continue: $(pane | grep zzzzzz)"
 # Drawn while volume 3 is still listed (its title is not shown yet), so
