@@ -369,12 +369,21 @@ inline std::size_t FindDot(std::string_view name) {
   return name.find('.');
 }
 
-// The same for a File line's name, with the date the line gives after it:
-// the name begins the line and the date, 28 bytes on, lies in it too, so
-// the 16 bytes from the name's start are the line's and are looked at in
-// one step where the processor can.
+// The name split at `dot`, npos for no dot.
+inline SplitName SplitAt(std::string_view name, std::size_t dot) {
+  if (dot == name.npos) return {name, {}};
+  return {{name.data(), dot}, {name.data() + dot + 1, name.size() - dot - 1}};
+}
+
+inline SplitName SplitAtDot(std::string_view name) {
+  return SplitAt(name, FindDot(name));
+}
+
+// SplitAtDot for a File line's name, with the date the line gives after
+// it: the name begins the line and the date, 28 bytes on, lies in it too,
+// so the 16 bytes from the name's start are the line's, and are looked at
+// in one step where the processor can.
 inline SplitName SplitFileName(std::string_view name, std::string_view date) {
-  std::size_t dot = name.npos;
 #if defined(__SSE2__)
   if (name.size() <= 16 && !date.empty() && date.data() == name.data() + 28) {
     __m128i bytes =
@@ -382,21 +391,14 @@ inline SplitName SplitFileName(std::string_view name, std::string_view date) {
     auto found = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('.'))));
     found &= (1u << name.size()) - 1;
-    if (found != 0) dot = static_cast<std::size_t>(std::countr_zero(found));
-  } else {
-    dot = FindDot(name);
+    return SplitAt(
+        name, found == 0 ? name.npos
+                         : static_cast<std::size_t>(std::countr_zero(found)));
   }
 #else
-  dot = FindDot(name);
+  static_cast<void>(date);
 #endif
-  if (dot == name.npos) return {name, {}};
-  return {{name.data(), dot}, {name.data() + dot + 1, name.size() - dot - 1}};
-}
-
-inline SplitName SplitAtDot(std::string_view name) {
-  std::size_t dot = FindDot(name);
-  if (dot == name.npos) return {name, {}};
-  return {{name.data(), dot}, {name.data() + dot + 1, name.size() - dot - 1}};
+  return SplitAtDot(name);
 }
 
 // Writes a record of at most `room` bytes, built by `put(out, limit)`
