@@ -341,42 +341,16 @@ struct SplitName {
   std::string_view extension;
 };
 
-// Where the first `byte` of the eight bytes of a word read on a
-// little-endian machine lies, 8 when none is there: with each such byte
-// made a zero byte, the subtraction borrows at the first zero byte and
-// sets its top bit, and no byte before it has one set (later ones may,
-// from the borrow).
-inline std::size_t FirstByteInWord(std::uint64_t word, char byte) {
-  std::uint64_t zeroed = word ^ (static_cast<unsigned char>(byte) * kOnes);
-  std::uint64_t found = (zeroed - kOnes) & ~zeroed & kTops;
-  return found == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(found)) / 8;
-}
-
-// Where the name's first dot is, npos when it has none. Names of 8 to 16
-// bytes, as most are, are looked at as two words, the first eight bytes
-// and the last eight: a dot in the last word is the first when the first
-// word holds none.
-inline std::size_t FindDot(std::string_view name) {
-  std::size_t size = name.size();
-  if constexpr (std::endian::native == std::endian::little) {
-    if (size >= 8 && size <= 16) {
-      std::size_t at = FirstByteInWord(Word(name.data()), '.');
-      if (at < 8) return at;
-      at = FirstByteInWord(Word(name.data() + size - 8), '.');
-      return at < 8 ? size - 8 + at : name.npos;
-    }
-  }
-  return name.find('.');
-}
-
 // The name split at `dot`, npos for no dot.
 inline SplitName SplitAt(std::string_view name, std::size_t dot) {
   if (dot == name.npos) return {name, {}};
   return {{name.data(), dot}, {name.data() + dot + 1, name.size() - dot - 1}};
 }
 
-inline SplitName SplitAtDot(std::string_view name) {
-  return SplitAt(name, FindDot(name));
+// Out of line: in the reading loop it is only the fallback of
+// SplitFileName below.
+[[gnu::noinline]] inline SplitName SplitAtDot(std::string_view name) {
+  return SplitAt(name, name.find('.'));
 }
 
 // SplitAtDot for a File line's name, with the date the line gives after

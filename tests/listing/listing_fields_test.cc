@@ -218,9 +218,8 @@ TEST(RecordPiecesTest, LineEndFoundWhereverItLiesAndNeverPastTheEnd) {
 }
 
 // A name is split at its first dot wherever that lies, whatever the bytes
-// around it: those a word's look at bytes could take for a dot (a "/" and
-// a "-" beside it, a byte with the dot's low bits and the top bit set, a
-// zero byte), and a second dot after the first.
+// around it, and a second dot after the first; a File line's name the
+// same, with dots after it on the line (the bytes up to its date).
 TEST(RecordPiecesTest, NameSplitAtItsFirstDotWhateverItsBytes) {
   for (char filler : {'A', '/', '-', '\xAE', '\0'}) {
     for (std::size_t size = 0; size <= 20; ++size) {
@@ -228,17 +227,23 @@ TEST(RecordPiecesTest, NameSplitAtItsFirstDotWhateverItsBytes) {
         std::string name(size, filler);
         if (dot < size) name[dot] = '.';
         if (dot + 3 < size) name[dot + 3] = '.';
+        std::string line = name + std::string(28 - size, '.') + "03-10-93";
         std::size_t first = name.find('.');
-        SplitName split = SplitAtDot(name);
         std::string what = "size " + std::to_string(size) + ", dot " +
                            std::to_string(dot) + ", filler " +
                            std::to_string(static_cast<unsigned char>(filler));
-        EXPECT_EQ(FindDot(name), first) << what;
-        EXPECT_EQ(split.base, std::string_view(name).substr(0, first)) << what;
-        EXPECT_EQ(split.extension,
-                  first == name.npos ? std::string_view()
-                                     : std::string_view(name).substr(first + 1))
-            << what;
+        std::string_view on_line(line.data(), size);
+        for (SplitName split :
+             {SplitAtDot(name),
+              SplitFileName(on_line, std::string_view(line).substr(28))}) {
+          EXPECT_EQ(split.base, std::string_view(name).substr(0, first))
+              << what;
+          EXPECT_EQ(split.extension,
+                    first == name.npos
+                        ? std::string_view()
+                        : std::string_view(name).substr(first + 1))
+              << what;
+        }
       }
     }
   }
