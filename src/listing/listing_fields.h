@@ -138,7 +138,7 @@ LineKind ClassifyLine(std::string_view line);
 // the directory end in no space.
 struct FileFields {
   std::string_view file_name;
-  // The size's column as it stands: its digits are the size (FileSize).
+  // The size's column as it stands: its digits are the size (PutSize).
   std::string_view size_column;
   std::string_view file_date;
   std::string_view file_time;
@@ -146,24 +146,19 @@ struct FileFields {
   std::string_view file_dir;
 };
 
-// A line that ends at its AM/PM mark has no directory: empty, as for a
-// line that ends one column later.
-inline FileFields CutFileFields(std::string_view line) {
+// The fields of a File line whose trailing spaces are already removed, as
+// ClassifyLine takes it: the directory runs to the line's end, so it ends
+// in no space. A line that ends at its AM/PM mark has no directory: empty,
+// as for a line that ends one column later. Always inline, as
+// ClassifyUnmarkedLine above.
+[[gnu::always_inline]] inline FileFields TakeFileFields(std::string_view line) {
   const FileLineColumns& c = kFileColumns;
   return {.file_name = TrimRight(Cut(line, c.name)),
           .size_column = Cut(line, c.size),
           .file_date = Cut(line, c.date),
           .file_time = Cut(line, c.time),
           .file_am_pm = Cut(line, c.am_pm),
-          .file_dir = TrimRight(Cut(line, c.dir))};
-}
-
-// Always inline, as ClassifyUnmarkedLine above.
-[[gnu::always_inline]] inline FileFields TakeFileFields(std::string_view line) {
-  // Nearly every File line reaches its directory's column: for those the
-  // compiler, told the line's length, cuts every field without a test.
-  if (line.size() >= kFileColumns.dir.first) return CutFileFields(line);
-  return CutFileFields(line);
+          .file_dir = Cut(line, c.dir)};
 }
 
 // The characters 0 to 9 of the text, in their order.

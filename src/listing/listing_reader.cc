@@ -35,6 +35,17 @@ const char* FirstErrorWord(std::string_view bytes) {
   return bytes.data() + (at == bytes.npos ? bytes.size() : at);
 }
 
+// A File line that ends before its directory's column, seldom seen, out
+// of the loop: the loop's own copy of the record is built for the lines
+// that reach that column, and the compiler, told the line's length, cuts
+// every field there without a test.
+template <typename Writer>
+[[gnu::noinline]] void WriteShortFileLine(Writer& writer,
+                                          const ListingFields& volume,
+                                          std::string_view line) {
+  writer.OnFileLine(volume, TakeFileFields(line));
+}
+
 }  // namespace
 
 ListingEnd ListingReader::Read(InputChannel& listing,
@@ -85,7 +96,11 @@ ListingEnd ListingReader::ReadInto(Writer& writer, InputChannel& listing,
         writer.OnTitleLine(fields_);
         break;
       case LineKind::kFile:
-        writer.OnFileLine(fields_, TakeFileFields(line.text));
+        if (line.text.size() >= kFileColumns.dir.first) {
+          writer.OnFileLine(fields_, TakeFileFields(line.text));
+        } else {
+          WriteShortFileLine(writer, fields_, line.text);
+        }
         break;
     }
   }

@@ -341,9 +341,11 @@ struct SplitName {
   std::string_view extension;
 };
 
-// The name split at `dot`, npos for no dot.
+// The name split at `dot`; at npos, as anywhere past the name, it has no
+// dot (which also tells the compiler that a dot it splits at lies within
+// the name).
 inline SplitName SplitAt(std::string_view name, std::size_t dot) {
-  if (dot == name.npos) return {name, {}};
+  if (dot >= name.size()) return {name, {}};
   return {{name.data(), dot}, {name.data() + dot + 1, name.size() - dot - 1}};
 }
 

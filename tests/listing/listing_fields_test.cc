@@ -184,7 +184,8 @@ TEST(ListingFieldsTest, FileFields) {
        "ABCDEFGH.TXT", "03-10-93  ", "06:00", "AM", "\\", "1"},
   };
   for (const Case& c : cases) {
-    FileFields fields = TakeFileFields(c.line);
+    // As the reader gives it: without the line's trailing spaces.
+    FileFields fields = TakeFileFields(TrimRight(c.line));
     EXPECT_EQ(fields.file_name, c.name) << c.what;
     EXPECT_EQ(SizeText(fields.size_column), c.size) << c.what;
     EXPECT_EQ(fields.file_date, c.date) << c.what;
