@@ -91,7 +91,7 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
   out = PutByte(out, ',', limit);
   out = PutCsvTime(out, file.file_time, file.file_am_pm, limit);
   out = PutByte(out, ',', limit);
-  out = PutSize(out, file.size_column, limit);
+  out = PutFileSize(out, file.size_column, file.file_date, limit);
   return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
 }
 

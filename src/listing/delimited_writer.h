@@ -103,7 +103,7 @@ inline std::size_t DelimitedWriter::FileRecordRoom(
   out = PutShort(out, join, limit);
   out = PutColumn<kFileColumns.am_pm.width>(out, file.file_am_pm, limit);
   out = PutShort(out, quote_comma, limit);
-  out = PutSize(out, file.size_column, limit);
+  out = PutFileSize(out, file.size_column, file.file_date, limit);
   return PutColumn<kRecordEnd.size()>(out, kRecordEnd, limit);
 }
 

@@ -334,6 +334,100 @@ inline char* PutSize(char* out, std::string_view column, const char* limit) {
   return PutSizeDigits(out, column);
 }
 
+// How nearly every File line prints its size: right-aligned in the
+// column, after spaces, with a separator every three digits
+// ("9,999,999,999"). For each byte the number may start at, the two
+// overlapping words of the column (its bytes 0 to 7 and 5 to 12) as
+// IsDatePattern looks at them: spaces before the number, a digit where the
+// number has one and a comma where it has a separator; how many digits it
+// has (none where no number starts); and where in the size its groups of
+// three digits, from the column's bytes 2, 6 and 10, are put, or
+// kSizeScratch for a group the number does not reach.
+struct SizeLayout {
+  std::uint64_t pattern[2];
+  std::uint64_t to_top[2];
+  unsigned char digits;
+  unsigned char group_at[3];
+};
+inline constexpr std::size_t kSizeScratch = 10;
+inline constexpr std::array<SizeLayout, kFileColumns.size.width> kSizeLayouts =
+    [] {
+      constexpr std::size_t kWidth = kFileColumns.size.width;
+      // The column's digits, a bit each, the first the lowest.
+      constexpr unsigned kDigitBytes = 0b1'1101'1101'1101;
+      std::array<SizeLayout, kWidth> layouts{};
+      for (std::size_t start = 0; start < kWidth; ++start) {
+        if ((kDigitBytes >> start & 1) == 0) continue;
+        unsigned char expected[kWidth];
+        unsigned char to_top[kWidth];
+        for (std::size_t at = 0; at < kWidth; ++at) {
+          bool digit = (kDigitBytes >> at & 1) != 0;
+          expected[at] = at < start ? ' ' : digit ? '0' : ',';
+          to_top[at] = at >= start && digit ? 0x76 : 0x7F;
+        }
+        SizeLayout& layout = layouts[start];
+        for (int word = 0; word < 2; ++word) {
+          std::size_t from = word == 0 ? 0 : kWidth - 8;
+          for (std::size_t i = 0; i < 8; ++i) {
+            std::size_t shift =
+                8 * (std::endian::native == std::endian::little ? i : 7 - i);
+            layout.pattern[word] |= std::uint64_t{expected[from + i]} << shift;
+            layout.to_top[word] |= std::uint64_t{to_top[from + i]} << shift;
+          }
+        }
+        for (std::size_t at = start; at < kWidth; ++at) {
+          layout.digits += static_cast<unsigned char>(kDigitBytes >> at & 1);
+        }
+        for (int group = 0; group < 3; ++group) {
+          std::size_t from = 2 + 4 * static_cast<std::size_t>(group);
+          std::size_t before = 0;
+          for (std::size_t at = start; at < from; ++at) {
+            before += kDigitBytes >> at & 1;
+          }
+          layout.group_at[group] =
+              static_cast<unsigned char>(from >= start ? before : kSizeScratch);
+        }
+      }
+      return layouts;
+    }();
+
+// PutSize for a File line's size column, with the date the line gives
+// after it: the column stands 13 bytes on from the line's start and the
+// date 15 bytes after the column, so the 16 bytes from the column's start
+// are the line's. When the column is laid out as kSizeLayouts has it, the
+// size is put as four copies of four bytes: from where the number starts,
+// then from each of its groups of three digits, each copy's fourth byte
+// written over by the next; the last leaves one byte of scratch after the
+// size, and a group the number does not reach is copied to scratch after
+// it, all within the size's room, which the next piece writes over. Any
+// other column goes by PutSize.
+inline char* PutFileSize(char* out, std::string_view column,
+                         std::string_view date, const char* limit) {
+  constexpr std::size_t kWidth = kFileColumns.size.width;
+  KESTRIX_ROOM_CHECK(SizeRoom(column) <= RoomLeft(out, limit));
+  if (column.size() == kWidth && !date.empty() &&
+      date.data() == column.data() + 15) {
+    const char* bytes = column.data();
+    std::size_t start = static_cast<std::size_t>(LeadingSpaces(bytes));
+    if (start == 8) start += static_cast<std::size_t>(LeadingSpaces(bytes + 8));
+    if (start < kWidth && bytes[start] != '0') {
+      const SizeLayout& layout = kSizeLayouts[start];
+      std::uint64_t first = Word(bytes) ^ layout.pattern[0];
+      std::uint64_t last = Word(bytes + kWidth - 8) ^ layout.pattern[1];
+      std::uint64_t off = (first | (first + layout.to_top[0])) |
+                          (last | (last + layout.to_top[1]));
+      if (layout.digits != 0 && (off & kTops) == 0) {
+        std::memcpy(out, bytes + start, 4);
+        std::memcpy(out + layout.group_at[0], bytes + 2, 4);
+        std::memcpy(out + layout.group_at[1], bytes + 6, 4);
+        std::memcpy(out + layout.group_at[2], bytes + 10, 4);
+        return out + layout.digits;
+      }
+    }
+  }
+  return PutSize(out, column, limit);
+}
+
 // A file name as /S writes it: what stands before its first dot, and what
 // after it; a name without a dot has no extension.
 struct SplitName {

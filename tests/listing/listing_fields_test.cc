@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/record_pieces.h"
 
@@ -267,6 +268,67 @@ TEST(RecordPiecesTest, FileLineNameSplitWithoutTheDotsAfterIt) {
     EXPECT_EQ(split.extension, expected.extension) << name;
     EXPECT_EQ(split.base.data(), fields.file_name.data()) << name;
   }
+}
+
+// A File line's size is the column's digits from its first digit 1 to 9
+// on, however the column is laid out: the sizes of every length printed
+// with separators, and columns printed otherwise. Each is put into a room
+// exactly as long as the size's, so that AddressSanitizer sees a write
+// past it.
+TEST(RecordPiecesTest, FileLineSizeIsItsColumnsDigitsWhateverTheLayout) {
+  std::vector<std::string> columns = {"",
+                                      "0",
+                                      "0,000",
+                                      "0,001,234",
+                                      "n/a",
+                                      "1.234.567",
+                                      "1,23,4567",
+                                      "12,345,6789",
+                                      "1234567890123",
+                                      ",123",
+                                      "1,2,3",
+                                      "  1 234  567",
+                                      "1,234,5x7",
+                                      "\xb9"
+                                      "1,234",
+                                      "1,234 ",
+                                      "-1,234",
+                                      "             ",
+                                      "0000000000001",
+                                      "9,999,999,999",
+                                      "99,999,999,99"};
+  for (std::string digits = "1"; digits.size() <= 13; digits += "0") {
+    for (char last : {'0', '9'}) {
+      std::string number = digits;
+      number.back() = last;
+      columns.push_back(number);
+      // With a separator every three digits, where they fit the column.
+      for (int at = static_cast<int>(number.size()) - 3; at > 0; at -= 3) {
+        number.insert(static_cast<std::size_t>(at), ",");
+      }
+      if (number.size() <= 13) columns.push_back(number);
+    }
+  }
+  // The size as PutFileSize puts it, into a room exactly as long as its.
+  auto file_size = [](const std::string& column) {
+    std::string line =
+        FileLine("A.B", column, "03-10-93", "06:00", "AM", "\\DOS");
+    FileFields fields = TakeFileFields(line);
+    std::size_t room = SizeRoom(fields.size_column);
+    auto out = std::make_unique<char[]>(room);
+    char* end = PutFileSize(out.get(), fields.size_column, fields.file_date,
+                            out.get() + room);
+    return std::string(out.get(), static_cast<std::size_t>(end - out.get()));
+  };
+  for (const std::string& column : columns) {
+    EXPECT_EQ(file_size(column),
+              SizeText(std::string(13 - column.size(), ' ') + column))
+        << "[" << column << "]";
+  }
+  EXPECT_EQ(file_size("9,999,999,999"), "9999999999");
+  EXPECT_EQ(file_size("1"), "1");
+  EXPECT_EQ(file_size("0,001,234"), "1234");
+  EXPECT_EQ(file_size(""), "0");
 }
 
 // Where random input runs (the builds with the room checks) a piece given
