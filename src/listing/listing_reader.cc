@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "listing/catalogue_writer.h"
 #include "listing/csv_writer.h"
@@ -68,49 +69,87 @@ template <typename Writer>
 ListingEnd ListingReader::ReadInto(Writer& writer, InputChannel& listing,
                                    ListingObserver& observer) {
   bool volume_seen = false;
+  std::optional<ListingEnd> ended;
   while (!AtEndOfListing(listing)) {
-    Line line = NextLine(listing);
-    LineKind kind =
-        line.plain ? ClassifyUnmarkedLine(line.text) : ClassifyLine(line.text);
-    switch (kind) {
-      case LineKind::kBlank:
-      case LineKind::kOther:
-        break;
-      case LineKind::kContinuation:
-        observer.Continuation();
-        return ListingEnd::kContinuation;
-      case LineKind::kEndOfTape:
-        observer.EndOfTape();
-        return ListingEnd::kEndOfTape;
-      case LineKind::kVolume:
-        TakeVolumeFields(line.text, fields_);
-        writer.OnVolumeLine();
-        volume_seen = true;
-        break;
-      case LineKind::kCreated:
-        TakeCreatedFields(line.text, fields_);
-        break;
-      case LineKind::kTitle:
-        TakeTitle(line.text, fields_);
-        observer.TitleSeen(fields_.volume_title, volume_seen);
-        writer.OnTitleLine(fields_);
-        break;
-      case LineKind::kFile:
-        if (line.text.size() >= kFileColumns.dir.first) {
-          writer.OnFileLine(fields_, TakeFileFields(line.text));
-        } else {
-          WriteShortFileLine(writer, fields_, line.text);
-        }
-        break;
+    std::string_view bytes = listing.Buffered();
+    NoteMarks(listing, bytes);
+    // Most lines lie whole in the buffer before any zero byte, Ctrl-Z or
+    // "Error ", with a line end that is not the buffer's last byte: those
+    // are read in place, one after another, with no new look at the
+    // buffer and no search for the marks. Each ends before the first mark
+    // (no line feed is one), so the next begins at or before it.
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    for (;;) {
+      const char* cr = FindByte(at, plain_end_, kCarriageReturn);
+      if (cr == nullptr || cr + 1 >= end) break;
+      auto length = static_cast<std::size_t>(cr - at);
+      if (length > kMaxTextLength) break;
+      std::string_view text = TrimRight({at, length});
+      const char* next = cr + (cr[1] == kLineFeed ? 2 : 1);
+      listing.Take(static_cast<std::size_t>(next - at));
+      at = next;
+      ended = OnLine(writer, observer, ClassifyUnmarkedLine(text), text,
+                     volume_seen);
+      if (ended) return *ended;
     }
+    // Everything else goes by the byte rules, one line at a time.
+    if (AtEndOfListing(listing)) break;
+    ended = ReadLineByTheRules(writer, listing, observer, volume_seen);
+    if (ended) return *ended;
   }
   return ListingEnd::kListingEnded;
 }
 
-inline ListingReader::Line ListingReader::NextLine(InputChannel& listing) {
-  std::string_view bytes = listing.Buffered();
+template <typename Writer>
+[[gnu::always_inline]] inline std::optional<ListingEnd> ListingReader::OnLine(
+    Writer& writer, ListingObserver& observer, LineKind kind,
+    std::string_view line, bool& volume_seen) {
+  switch (kind) {
+    case LineKind::kBlank:
+    case LineKind::kOther:
+      break;
+    case LineKind::kContinuation:
+      observer.Continuation();
+      return ListingEnd::kContinuation;
+    case LineKind::kEndOfTape:
+      observer.EndOfTape();
+      return ListingEnd::kEndOfTape;
+    case LineKind::kVolume:
+      TakeVolumeFields(line, fields_);
+      writer.OnVolumeLine();
+      volume_seen = true;
+      break;
+    case LineKind::kCreated:
+      TakeCreatedFields(line, fields_);
+      break;
+    case LineKind::kTitle:
+      TakeTitle(line, fields_);
+      observer.TitleSeen(fields_.volume_title, volume_seen);
+      writer.OnTitleLine(fields_);
+      break;
+    case LineKind::kFile:
+      if (line.size() >= kFileColumns.dir.first) {
+        writer.OnFileLine(fields_, TakeFileFields(line));
+      } else {
+        WriteShortFileLine(writer, fields_, line);
+      }
+      break;
+  }
+  return std::nullopt;
+}
+
+template <typename Writer>
+[[gnu::noinline]] std::optional<ListingEnd> ListingReader::ReadLineByTheRules(
+    Writer& writer, InputChannel& listing, ListingObserver& observer,
+    bool& volume_seen) {
+  std::string_view line = ReadListingLine(listing, line_);
+  return OnLine(writer, observer, ClassifyLine(line), line, volume_seen);
+}
+
+void ListingReader::NoteMarks(const InputChannel& listing,
+                              std::string_view bytes) {
   const char* at = bytes.data();
-  const char* end = at + bytes.size();
   if (&listing != noted_channel_ || listing.Fills() != noted_fill_) {
     CheckInterrupt();
     noted_channel_ = &listing;
@@ -124,19 +163,6 @@ inline ListingReader::Line ListingReader::NextLine(InputChannel& listing) {
     if (mark_ < at) mark_ = FirstErrorWord(bytes);
     plain_end_ = std::min(stop_, mark_);
   }
-  // Most lines lie whole in the buffer before any zero byte, Ctrl-Z or
-  // "Error ", with a line end that is not the buffer's last byte: those
-  // are read in place and need no search for the marks. Everything else
-  // goes by the byte rules one at a time.
-  const char* cr = FindByte(at, plain_end_, kCarriageReturn);
-  if (cr != nullptr && cr + 1 < end) {
-    std::size_t length = static_cast<std::size_t>(cr - at);
-    if (length <= kMaxTextLength) {
-      listing.Take(length + (cr[1] == kLineFeed ? 2 : 1));
-      return {TrimRight({at, length}), true};
-    }
-  }
-  return {ReadListingLine(listing, line_), false};
 }
 
 }  // namespace kestrix

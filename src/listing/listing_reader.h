@@ -5,6 +5,7 @@
 #define KESTRIX_LISTING_LISTING_READER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,16 +49,27 @@ class ListingReader {
   ListingEnd Read(InputChannel& listing, ListingObserver& observer);
 
  private:
-  struct Line {
-    std::string_view text;
-    bool plain;  // read in place, and no "Error " anywhere in it
-  };
-  Line NextLine(InputChannel& listing);
   // Read's loop, for a writer of the given type: for each of the two
   // final writers, their records are built in the loop itself.
   template <typename Writer>
   ListingEnd ReadInto(Writer& writer, InputChannel& listing,
                       ListingObserver& observer);
+  // What a line of the given kind does: its fields taken, its record
+  // written, its observer told; the end of the listing at a line that ends
+  // it.
+  template <typename Writer>
+  std::optional<ListingEnd> OnLine(Writer& writer, ListingObserver& observer,
+                                   LineKind kind, std::string_view line,
+                                   bool& volume_seen);
+  // The next line read by the byte rules, and what it does.
+  template <typename Writer>
+  std::optional<ListingEnd> ReadLineByTheRules(Writer& writer,
+                                               InputChannel& listing,
+                                               ListingObserver& observer,
+                                               bool& volume_seen);
+  // Notes the marks of the buffered bytes (below) when they were filled
+  // since they were last noted or a note lies before them.
+  void NoteMarks(const InputChannel& listing, std::string_view bytes);
 
   ListingFields& fields_;
   CatalogueWriter& writer_;
