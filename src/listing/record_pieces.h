@@ -2,13 +2,15 @@
 // output buffer, and the one place of the byte tricks that make the
 // conversion fast: overlapping copies, separators and prefixes copied as
 // whole words or blocks, eight bytes looked at in one word, and on the
-// reading side 32 or 16 bytes of a line looked at in one step for its end.
+// reading side up to 64 bytes of a line looked at in one step for its end.
 // The writers build their records from these pieces alone.
 //
 // Each piece is put at `out` and returns the end of what it put; `limit`
 // is the end of the room the record was given (WriteRecord), and a piece
 // writes nothing at or past it: KESTRIX_ROOM_CHECK holds each to that
-// where random input runs. A piece reads nothing outside its own bytes.
+// where random input runs. A piece reads nothing outside its own bytes,
+// but for the two of a File line (SplitFileName, PutFileSize), which read
+// on into the line, as each says.
 #ifndef KESTRIX_LISTING_RECORD_PIECES_H_
 #define KESTRIX_LISTING_RECORD_PIECES_H_
 
@@ -32,9 +34,9 @@ namespace kestrix {
 
 // The first `byte` from `from` on, before `to`; null when there is none.
 // A line's end lies a few dozen bytes on, nearer than a call of memchr
-// pays for: where the processor can, the bytes are looked at 32 at a
-// time, then 16, each block loaded only when it lies whole before `to`,
-// and the last few by memchr.
+// pays for: where the processor can, the bytes are looked at 64 at a
+// time, then 32, then 16, each block loaded only when it lies whole before
+// `to`, and the last few by memchr.
 inline const char* FindByte(const char* from, const char* to, char byte) {
   std::size_t size = static_cast<std::size_t>(to - from);
   std::size_t at = 0;
@@ -46,9 +48,16 @@ inline const char* FindByte(const char* from, const char* to, char byte) {
     return static_cast<unsigned>(
         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
   };
-  for (; size - at >= 32; at += 32) {
+  for (; size - at >= 64; at += 64) {
+    std::uint64_t found =
+        found_in(at) | found_in(at + 16) << 16 |
+        std::uint64_t{found_in(at + 32) | found_in(at + 48) << 16} << 32;
+    if (found != 0) return from + at + std::countr_zero(found);
+  }
+  if (size - at >= 32) {
     unsigned found = found_in(at) | found_in(at + 16) << 16;
     if (found != 0) return from + at + std::countr_zero(found);
+    at += 32;
   }
   if (size - at >= 16) {
     unsigned found = found_in(at);

@@ -200,7 +200,7 @@ TEST(ListingFieldsTest, FileFields) {
 // nothing at or past the search's end is looked at: each buffer is exactly
 // as long as the search, so that AddressSanitizer sees a read past it.
 TEST(RecordPiecesTest, LineEndFoundWhereverItLiesAndNeverPastTheEnd) {
-  for (std::size_t size = 0; size <= 70; ++size) {
+  for (std::size_t size = 0; size <= 140; ++size) {
     auto bytes = std::make_unique<char[]>(size);
     const char* end = bytes.get() + size;
     std::fill(bytes.get(), bytes.get() + size, 'x');
