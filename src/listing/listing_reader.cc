@@ -93,6 +93,10 @@ ListingEnd ListingReader::ReadInto(Writer& writer, InputChannel& listing,
                      volume_seen);
       if (ended) return *ended;
     }
+    // A buffer read to its last byte is filled again at the top of the
+    // loop, where the new bytes' marks are noted and an interrupt pending
+    // is looked for before any of them is read.
+    if (at == end) continue;
     // Everything else goes by the byte rules, one line at a time.
     if (AtEndOfListing(listing)) break;
     ended = ReadLineByTheRules(writer, listing, observer, volume_seen);

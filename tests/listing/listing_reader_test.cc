@@ -9,8 +9,16 @@
 #include "listing/catalogue_writer.h"
 #include "run_error_matchers.h"
 #include "runtime/input_channel.h"
+#include "runtime/interrupt.h"
 #include "runtime/output_channel.h"
 #include "scratch_dir.h"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
 
 namespace kestrix {
 namespace {
@@ -319,6 +327,81 @@ TEST(ListingReaderTest, NewChannelAtTheSameAddressIsReadAfresh) {
   EXPECT_EQ(reports.said, "end of tape;");
   EXPECT_EQ(ReadFile("T.FIL"), Record(1, "A", "1") + Record(1, "B", "2"));
 }
+
+#ifndef _WIN32
+// An interrupt that comes as the listing's buffer is filled for the given
+// time, as Ctrl-C pressed while the disk was being read.
+class InterruptAtFill : public FillWatcher {
+ public:
+  explicit InterruptAtFill(int fill) : fill_(fill) {}
+  void AfterFill() override {
+    if (++fills_ == fill_) raise(SIGINT);
+  }
+
+ private:
+  int fill_;
+  int fills_ = 0;
+};
+
+// What went wrong reading a listing whose first buffer ends with a line's
+// end, then `next`, with an interrupt as the second buffer is filled: the
+// reader stops before it reads any of that buffer, and the records of the
+// first stay. Empty when nothing did.
+std::string WrongWhenInterruptedAtTheSecondBuffer(const std::string& next) {
+  CatchInterrupts(nullptr);
+  ScratchDir scratch;
+  std::string listing = Volume(1);
+  std::string expected;
+  for (int i = 0; listing.size() < kInputBufferSize - 200; ++i) {
+    std::string name = "F" + std::to_string(i);
+    listing += File(name, std::to_string(i));
+    expected += Record(1, name, std::to_string(i));
+  }
+  listing += std::string(kInputBufferSize - 2 - listing.size(), 'x') + "\r\n";
+  listing += next + File("AFTER", "1");
+  WriteFile("T.1", listing);
+  CatalogueSettings settings;
+  settings.tape_arg = settings.tape_name = "T";
+  OutputChannel catalogue, header;
+  std::unique_ptr<CatalogueWriter> writer =
+      MakeCatalogueWriter(settings, catalogue, header);
+  ListingFields fields;
+  ListingReader reader(fields, *writer);
+  Reports reports;
+  writer->OpenOutputs();
+  InputChannel channel;
+  channel.Open("T.1");
+  InterruptAtFill interrupt(2);
+  channel.WatchFills(&interrupt);
+  std::string wrong;
+  try {
+    reader.Read(channel, reports);
+    wrong = "not interrupted";
+  } catch (const Interrupted&) {
+  }
+  channel.WatchFills(nullptr);
+  channel.Close();
+  writer->CloseOutputs();
+  if (!reports.said.empty()) wrong += " reported: " + reports.said;
+  if (ReadFile("T.FIL") != expected) wrong += " records differ";
+  return wrong;
+}
+
+TEST(ListingReaderTest, InterruptAtAFillStopsBeforeTheNewBuffer) {
+  for (const std::string& next :
+       {File("NEXT", "7"), std::string("Error 45: Volume not found.\r\n"),
+        std::string("Error 61: Volume is a continuation\r\n")}) {
+    EXPECT_EXIT(
+        {
+          std::string wrong = WrongWhenInterruptedAtTheSecondBuffer(next);
+          fputs(wrong.c_str(), stderr);
+          _exit(wrong.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$")
+        << next;
+  }
+}
+#endif  // _WIN32
 
 }  // namespace
 }  // namespace kestrix
