@@ -309,7 +309,7 @@ TEST(RecordPiecesTest, FileLineSizeIsItsColumnsDigitsWhateverTheLayout) {
       if (number.size() <= 13) columns.push_back(number);
     }
   }
-  // The size as PutFileSize puts it, into a room exactly as long as its.
+  // The size as PutFileSize puts it, into a room of exactly its SizeRoom.
   auto file_size = [](const std::string& column) {
     std::string line =
         FileLine("A.B", column, "03-10-93", "06:00", "AM", "\\DOS");
