@@ -57,18 +57,22 @@ struct Reports : ListingObserver {
 struct Read {
   ListingEnd end;
   std::string reports, fil, hed;
+  bool interrupted = false;
 };
 
 // The listings read one after another by one reader, as the volumes of a
-// run are, without a quote character.
+// run are, without a quote character; an interrupt ends the reading, and
+// the files hold what was written before it. `watcher` is told of every
+// fill of the listing's buffer.
 Read ReadListings(const std::vector<std::string>& listings, bool merge = false,
-                  bool csv = false) {
+                  bool csv = false, FillWatcher* watcher = nullptr) {
   ScratchDir scratch;
   CatalogueSettings settings;
   settings.tape_arg = settings.tape_name = "T";
   settings.merge = merge;
   settings.csv = csv;
   InputChannel listing;
+  listing.WatchFills(watcher);
   OutputChannel catalogue, header;
   std::unique_ptr<CatalogueWriter> writer =
       MakeCatalogueWriter(settings, catalogue, header);
@@ -77,22 +81,43 @@ Read ReadListings(const std::vector<std::string>& listings, bool merge = false,
   Reports reports;
   writer->OpenOutputs();
   ListingEnd end = ListingEnd::kListingEnded;
-  for (const std::string& bytes : listings) {
-    WriteFile("T.1", bytes);
-    listing.Open("T.1");
-    end = reader.Read(listing, reports);
+  bool interrupted = false;
+  try {
+    for (const std::string& bytes : listings) {
+      WriteFile("T.1", bytes);
+      listing.Open("T.1");
+      end = reader.Read(listing, reports);
+      listing.Close();
+      if (end == ListingEnd::kEndOfTape) break;
+    }
+  } catch (const Interrupted&) {
+    interrupted = true;
     listing.Close();
-    if (end == ListingEnd::kEndOfTape) break;
   }
   writer->CloseOutputs();
-  return {end, reports.said, ReadFile("T.FIL"),
-          !merge ? ReadFile("T.HED") : ""};
+  return {end, reports.said, ReadFile("T.FIL"), !merge ? ReadFile("T.HED") : "",
+          interrupted};
 }
 
 std::string Record(int volume, const std::string& name,
                    const std::string& size) {
   return "T," + std::to_string(volume) + ",\\," + name +
          ",03-10-93  ,06:00,AM," + size + "\r\n";
+}
+
+// A Volume line and File lines F0, F1, ... up to within 200 bytes of the
+// end of the first input buffer, and their records.
+struct NearlyFullBuffer {
+  std::string listing, records;
+};
+NearlyFullBuffer FileLinesNearlyFillingABuffer() {
+  NearlyFullBuffer filled{Volume(1), ""};
+  for (int i = 0; filled.listing.size() < kInputBufferSize - 200; ++i) {
+    std::string name = "F" + std::to_string(i);
+    filled.listing += File(name, std::to_string(i));
+    filled.records += Record(1, name, std::to_string(i));
+  }
+  return filled;
 }
 
 const std::string kHeader1 = "T,1,Weekly,,,,,,Accounts\r\n";
@@ -277,13 +302,7 @@ TEST(ListingReaderTest, LinesAcrossInputBuffers) {
 // feed on the first of the next: the pair ends one line, and the next line
 // begins after the line feed, not with it.
 TEST(ListingReaderTest, LineEndSplitByTheInputBuffer) {
-  std::string listing = Volume(1);
-  std::string expected;
-  for (int i = 0; listing.size() < kInputBufferSize - 200; ++i) {
-    std::string name = "F" + std::to_string(i);
-    listing += File(name, std::to_string(i));
-    expected += Record(1, name, std::to_string(i));
-  }
+  auto [listing, expected] = FileLinesNearlyFillingABuffer();
   // An ignored line whose CR is the buffer's last byte.
   std::size_t room = kInputBufferSize - 1 - listing.size();
   listing += std::string(room, 'x') + "\r\n";
@@ -349,41 +368,15 @@ class InterruptAtFill : public FillWatcher {
 // first stay. Empty when nothing did.
 std::string WrongWhenInterruptedAtTheSecondBuffer(const std::string& next) {
   CatchInterrupts(nullptr);
-  ScratchDir scratch;
-  std::string listing = Volume(1);
-  std::string expected;
-  for (int i = 0; listing.size() < kInputBufferSize - 200; ++i) {
-    std::string name = "F" + std::to_string(i);
-    listing += File(name, std::to_string(i));
-    expected += Record(1, name, std::to_string(i));
-  }
+  auto [listing, expected] = FileLinesNearlyFillingABuffer();
   listing += std::string(kInputBufferSize - 2 - listing.size(), 'x') + "\r\n";
   listing += next + File("AFTER", "1");
-  WriteFile("T.1", listing);
-  CatalogueSettings settings;
-  settings.tape_arg = settings.tape_name = "T";
-  OutputChannel catalogue, header;
-  std::unique_ptr<CatalogueWriter> writer =
-      MakeCatalogueWriter(settings, catalogue, header);
-  ListingFields fields;
-  ListingReader reader(fields, *writer);
-  Reports reports;
-  writer->OpenOutputs();
-  InputChannel channel;
-  channel.Open("T.1");
   InterruptAtFill interrupt(2);
-  channel.WatchFills(&interrupt);
+  Read read = ReadListings({listing}, false, false, &interrupt);
   std::string wrong;
-  try {
-    reader.Read(channel, reports);
-    wrong = "not interrupted";
-  } catch (const Interrupted&) {
-  }
-  channel.WatchFills(nullptr);
-  channel.Close();
-  writer->CloseOutputs();
-  if (!reports.said.empty()) wrong += " reported: " + reports.said;
-  if (ReadFile("T.FIL") != expected) wrong += " records differ";
+  if (!read.interrupted) wrong = "not interrupted";
+  if (!read.reports.empty()) wrong += " reported: " + read.reports;
+  if (read.fil != expected) wrong += " records differ";
   return wrong;
 }
 
