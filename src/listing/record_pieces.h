@@ -377,12 +377,14 @@ inline constexpr std::array<SizeLayout, kFileColumns.size.width> kSizeLayouts =
         SizeLayout& layout = layouts[start];
         for (int word = 0; word < 2; ++word) {
           std::size_t from = word == 0 ? 0 : kWidth - 8;
+          unsigned char pattern[8];
+          unsigned char top[8];
           for (std::size_t i = 0; i < 8; ++i) {
-            std::size_t shift =
-                8 * (std::endian::native == std::endian::little ? i : 7 - i);
-            layout.pattern[word] |= std::uint64_t{expected[from + i]} << shift;
-            layout.to_top[word] |= std::uint64_t{to_top[from + i]} << shift;
+            pattern[i] = expected[from + i];
+            top[i] = to_top[from + i];
           }
+          layout.pattern[word] = WordOf(pattern);
+          layout.to_top[word] = WordOf(top);
         }
         for (std::size_t at = start; at < kWidth; ++at) {
           layout.digits += static_cast<unsigned char>(kDigitBytes >> at & 1);
