@@ -103,4 +103,18 @@ void CsvWriter::BuildPrefix(const ListingFields& volume) {
   prefix_valid_ = true;
 }
 
+void CsvWriter::BuildLead(const ListingFields& volume, std::string_view dir) {
+  if (!prefix_valid_) BuildPrefix(volume);
+  // The directory was cut without its trailing spaces.
+  std::size_t room = prefix_.size() + CsvRoom(dir.size()) + 1;
+  lead_text_.resize(room);
+  char* start = lead_text_.data();
+  char* out = PutText(start, prefix_, start + room);
+  out = PutCsvTrimmedText(out, dir, start + room);
+  out = PutByte(out, ',', start + room);
+  lead_text_.resize(static_cast<std::size_t>(out - start));
+  lead_.Set(lead_text_);
+  lead_dir_.assign(dir);
+}
+
 }  // namespace kestrix

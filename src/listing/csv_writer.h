@@ -34,18 +34,27 @@ class CsvWriter final : public CatalogueWriter {
   // and volume fields, with /M the header record; rebuilt at the first
   // File line after a Volume or Title line.
   void BuildPrefix(const ListingFields& volume);
+  // What starts every file record up to its name: the prefix, then the
+  // directory's field and its comma. A listing gives the files of one
+  // directory one after another, so it is built again only for a File
+  // line whose directory is not the one before's, or whose prefix is to
+  // be rebuilt.
+  void BuildLead(const ListingFields& volume, std::string_view dir);
   char* PutFileRecord(char* out, const FileFields& file,
                       const char* limit) const;
 
   const std::string tape_;  // the tape field as written
   const std::string file_header_row_;
   std::string prefix_;
-  bool prefix_valid_ = false;
+  bool prefix_valid_ = false;  // false also when the lead is to be rebuilt
+  std::string lead_dir_;       // the directory the lead was built for
+  std::string lead_text_;      // where the lead is built
+  BlockText lead_;
   std::string record_;  // a record too long to build in the output buffer
 };
 
-// The room of a file record's date, time and size, its six commas and its
-// end.
+// The room of a file record's date, time and size, the commas of a record
+// (six at most) and its end.
 inline constexpr std::size_t kCsvFixedFieldsRoom =
     CsvRoom(kFileColumns.date.width) +
     CsvRoom(kFileColumns.time.width + 1 + kFileColumns.am_pm.width) +
@@ -55,14 +64,15 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
 // line is a File line.
 [[gnu::always_inline]] inline void CsvWriter::OnFileLine(
     const ListingFields& volume, const FileFields& file) {
-  if (!prefix_valid_) BuildPrefix(volume);
-  // At most what PutFileRecord writes: the prefix, the pieces of the
-  // directory and the name (split in two with /S, which take no more than
-  // the whole name and an empty piece), and the date, time and size, each
-  // no wider than its column, with six commas and the record end.
-  std::size_t bound = prefix_.size() + CsvRoom(file.file_dir.size()) +
-                      CsvRoom(file.file_name.size()) + CsvRoom(0) +
-                      kCsvFixedFieldsRoom;
+  if (!prefix_valid_ || !SameText(file.file_dir, lead_dir_)) {
+    BuildLead(volume, file.file_dir);
+  }
+  // At most what PutFileRecord writes: the lead with its spare bytes, the
+  // pieces of the name (two with /S, which take no more than the whole
+  // name and an empty piece), and the date, time and size, each no wider
+  // than its column, with their commas and the record end.
+  std::size_t bound = lead_.Room() + CsvRoom(file.file_name.size()) +
+                      CsvRoom(0) + kCsvFixedFieldsRoom;
   WriteRecord(
       catalogue_, record_,
       bound, [&](char* out, const char* limit) __attribute__((always_inline)) {
@@ -72,11 +82,9 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
 
 [[gnu::always_inline]] inline char* CsvWriter::PutFileRecord(
     char* out, const FileFields& file, const char* limit) const {
-  out = PutText(out, prefix_, limit);
-  // The directory and the name were cut without their trailing spaces;
-  // only the part of a name before its dot may end in one.
-  out = PutCsvTrimmedText(out, file.file_dir, limit);
-  out = PutByte(out, ',', limit);
+  out = lead_.Put(out, limit);
+  // The name was cut without its trailing spaces; only the part of it
+  // before its dot may end in one.
   if (settings_.split_name) {
     SplitName name = SplitFileName(file.file_name, file.file_date);
     out = PutCsvText(out, name.base, limit);

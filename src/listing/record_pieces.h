@@ -145,10 +145,13 @@ class BlockText {
  public:
   static constexpr std::size_t kBlock = 16;
   BlockText() = default;
-  explicit BlockText(std::string_view text)
-      : bytes_((text.size() + kBlock - 1) / kBlock * kBlock, '\0'),
-        size_(text.size()) {
+  explicit BlockText(std::string_view text) { Set(text); }
+  // The text in place of the one before, in the same storage where it
+  // fits.
+  void Set(std::string_view text) {
+    bytes_.assign((text.size() + kBlock - 1) / kBlock * kBlock, '\0');
     if (!text.empty()) std::memcpy(bytes_.data(), text.data(), text.size());
+    size_ = text.size();
   }
   std::size_t Room() const { return bytes_.size(); }
   char* Put(char* out, const char* limit) const {
@@ -185,6 +188,27 @@ constexpr std::uint64_t WordOf(const unsigned char (&bytes)[kSize]) {
     word |= std::uint64_t{bytes[i]} << (8 * at);
   }
   return word;
+}
+
+// Whether the two texts are the same, byte for byte. A File line's
+// directory is nearly always the one of the line before: those of 8 to 32
+// bytes are compared as two or four words, the last ones overlapping the
+// ones before, with no call and one test of the outcome.
+inline bool SameText(std::string_view a, std::string_view b) {
+  std::size_t size = a.size();
+  if (size != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  if (size >= 8 && size <= 16) {
+    return ((Word(x) ^ Word(y)) | (Word(x + size - 8) ^ Word(y + size - 8))) ==
+           0;
+  }
+  if (size > 16 && size <= 32) {
+    return ((Word(x) ^ Word(y)) | (Word(x + 8) ^ Word(y + 8)) |
+            (Word(x + size - 16) ^ Word(y + size - 16)) |
+            (Word(x + size - 8) ^ Word(y + size - 8))) == 0;
+  }
+  return a == b;
 }
 
 inline constexpr std::uint64_t kOnes = 0x0101010101010101u;

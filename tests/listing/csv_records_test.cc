@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "listing/catalogue_writer.h"
 #include "runtime/cp437.h"
@@ -414,6 +415,104 @@ TEST(CsvRecordsTest, AllDigitAndEmptyInfoAreQuoted) {
                    "created_by,title",
                    R"("T1",2,"1994",,"13-45-93","00:00","","")",
                    R"("T1",2,"",,"13-45-93","00:00","","")"}));
+}
+
+// Each record has the directory of its own File line, however little it
+// differs from the line before's, and the volume fields of its own volume
+// where the directory stays the same across a Volume or Title line.
+TEST(CsvRecordsTest, RecordNeverKeepsTheDirectoryOrVolumeOfTheLineBefore) {
+  const std::string deep = "\\DATA\\SET0001\\DEEPER\\LONG";  // 25 bytes
+  const std::string forty(40, 'D');
+  std::string deep_middle = deep;
+  deep_middle[8] = 'X';
+  std::string forty_late = forty;
+  forty_late[35] = 'E';
+  struct Step {
+    enum { kFile, kVolume, kTitle } what;
+    std::string dir;
+  };
+  const std::vector<Step> steps = {
+      {Step::kTitle, ""},
+      {Step::kFile, "\\DATA\\SET0000"},
+      {Step::kFile, "\\DATA\\SET0000"},
+      {Step::kFile, "\\DATA\\SET0001"},
+      {Step::kFile, "\\DATA\\SET000"},
+      {Step::kFile, "\\DATA\\SET0000"},
+      {Step::kFile, deep},
+      {Step::kFile, deep},
+      {Step::kFile, deep_middle},
+      {Step::kFile, forty},
+      {Step::kFile, forty_late},
+      {Step::kFile, "\\"},
+      {Step::kFile, "\\"},
+      {Step::kFile, ""},
+      {Step::kFile, "\\A, \"B\""},
+      {Step::kFile, "\\A, \"B\""},
+      {Step::kVolume, ""},
+      {Step::kFile, "\\A, \"B\""},
+      {Step::kTitle, ""},
+      {Step::kFile, "\\A, \"B\""},
+  };
+  const std::vector<std::string> dirs = {R"("\DATA\SET0000")",
+                                         R"("\DATA\SET0000")",
+                                         R"("\DATA\SET0001")",
+                                         R"("\DATA\SET000")",
+                                         R"("\DATA\SET0000")",
+                                         "\"" + deep + "\"",
+                                         "\"" + deep + "\"",
+                                         "\"" + deep_middle + "\"",
+                                         "\"" + forty + "\"",
+                                         "\"" + forty_late + "\"",
+                                         R"("\")",
+                                         R"("\")",
+                                         R"("")",
+                                         R"("\A, ""B""")",
+                                         R"("\A, ""B""")"};
+  const std::string file = R"("A.TXT","1993-03-10","18:00",925)";
+  for (bool merge : {false, true}) {
+    CatalogueSettings settings{"T1", "T1", "", merge, false, true};
+    WrittenFiles written =
+        WriteCatalogue(settings, "T1", [&](CatalogueWriter& writer) {
+          ListingFields fields = VolumeOne();
+          bool titled = false;
+          for (const Step& step : steps) {
+            switch (step.what) {
+              case Step::kFile:
+                writer.OnFileLine(fields,
+                                  File("A.TXT", step.dir, "          925",
+                                       "03-10-93  ", "06:00", "PM"));
+                break;
+              case Step::kVolume:
+                fields.vol_number = "2";
+                writer.OnVolumeLine();
+                break;
+              case Step::kTitle:
+                if (titled) fields = VolumeTwo();
+                titled = true;
+                writer.OnTitleLine(fields);
+                break;
+            }
+          }
+        });
+    std::string one = merge ? kVolumeOne : R"("T1",1)";
+    std::string two = merge ? kVolumeOne : R"("T1",2)";
+    std::string header =
+        merge ? "tape,volume,info,serial,created_date,created_time,"
+                "created_by,title,directory,name,date,time,size"
+              : "tape,volume,directory,name,date,time,size";
+    std::string expected = header + "\r\n";
+    for (const std::string& dir : dirs) {
+      expected += one + "," + dir + "," + file + "\r\n";
+    }
+    // A Volume line without /M: the next record is volume 2's, in the
+    // same directory.
+    expected += two + "," + R"("\A, ""B""",)" + file + "\r\n";
+    // A second Title line: the next record is volume 2's, with /M its new
+    // header record.
+    std::string after_title = merge ? kVolumeTwo : two;
+    expected += after_title + "," + R"("\A, ""B""",)" + file + "\r\n";
+    EXPECT_EQ(written.fil, expected) << (merge ? "/M" : "without /M");
+  }
 }
 
 // Plain text of eight bytes or more is copied as it stands: any byte of

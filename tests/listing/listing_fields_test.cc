@@ -219,6 +219,33 @@ TEST(RecordPiecesTest, LineEndFoundWhereverItLiesAndNeverPastTheEnd) {
   }
 }
 
+// Two texts are the same only when every byte is, wherever the one byte
+// that differs lies and however long they are; each in storage exactly as
+// long as it, so that AddressSanitizer sees a read past either.
+TEST(RecordPiecesTest, TextsThatDifferInAnyOneByteAreNotTheSame) {
+  for (std::size_t size = 0; size <= 40; ++size) {
+    auto a = std::make_unique<char[]>(size);
+    auto b = std::make_unique<char[]>(size);
+    for (std::size_t i = 0; i < size; ++i)
+      a[i] = static_cast<char>('a' + i % 26);
+    std::copy(a.get(), a.get() + size, b.get());
+    std::string_view x(a.get(), size), y(b.get(), size);
+    EXPECT_TRUE(SameText(x, y)) << size;
+    if (size > 0) {
+      EXPECT_FALSE(SameText(x, y.substr(1))) << size;
+      EXPECT_FALSE(SameText(x.substr(0, size - 1), y)) << size;
+    }
+    for (std::size_t at = 0; at < size; ++at) {
+      for (char other : {'\0', '\xFF', static_cast<char>(a[at] ^ 0x20)}) {
+        b[at] = other;
+        EXPECT_FALSE(SameText(x, y)) << "size " << size << ", at " << at;
+        EXPECT_FALSE(SameText(y, x)) << "size " << size << ", at " << at;
+      }
+      b[at] = a[at];
+    }
+  }
+}
+
 // A name is split at its first dot wherever that lies, whatever the bytes
 // around it, and a second dot after the first; a File line's name the
 // same, with dots after it on the line (the bytes up to its date).
