@@ -35,6 +35,13 @@ inline char* PutCsvText(char* out, std::string_view text, const char* limit);
 // and the extension of a File line do once cut.
 inline char* PutCsvTrimmedText(char* out, std::string_view text,
                                const char* limit);
+// The same for the name of a File line or a piece of it (the part before
+// its dot, or after), `text`, given the whole `name` and the `date` the
+// line gives after it; its room must also hold kCsvNameRoom bytes.
+inline constexpr std::size_t kCsvNameRoom = 17;
+inline char* PutCsvNameText(char* out, std::string_view text,
+                            std::string_view name, std::string_view date,
+                            const char* limit);
 // A text of digits bare, anything else as text; an empty one as an empty
 // field.
 char* PutCsvNumber(char* out, std::string_view digits, const char* limit);
@@ -136,6 +143,35 @@ inline char* PutCsvTrimmedText(char* out, std::string_view text,
     return out + size + 2;
   }
   return csv_detail::PutGlyphText(out, text, limit);
+}
+
+inline char* PutCsvNameText(char* out, std::string_view text,
+                            std::string_view name, std::string_view date,
+                            const char* limit) {
+#if defined(__SSE2__)
+  // The name's column is 12 bytes wide and the date stands 28 bytes after
+  // its start, so where the date lies there (as on every File line the
+  // reader cuts) the 16 bytes from the start of any piece of the name are
+  // the line's: the piece is copied as those and looked at in one step,
+  // its closing quote written over the bytes after it.
+  auto offset = reinterpret_cast<std::uintptr_t>(text.data()) -
+                reinterpret_cast<std::uintptr_t>(name.data());
+  if (name.size() <= kFileColumns.name.width && !date.empty() &&
+      date.data() == name.data() + 28 && text.size() <= name.size() &&
+      offset <= name.size() - text.size()) {
+    KESTRIX_ROOM_CHECK(kCsvNameRoom <= RoomLeft(out, limit));
+    std::size_t size = text.size();
+    if (CopyBlockIfPlain(out + 1, text.data(), size)) {
+      out[0] = '"';
+      out[size + 1] = '"';
+      return out + size + 2;
+    }
+  }
+#else
+  static_cast<void>(name);
+  static_cast<void>(date);
+#endif
+  return PutCsvTrimmedText(out, text, limit);
 }
 
 inline char* PutCsvDate(char* out, std::string_view date, const char* limit) {

@@ -59,6 +59,8 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
     CsvRoom(kFileColumns.date.width) +
     CsvRoom(kFileColumns.time.width + 1 + kFileColumns.am_pm.width) +
     kFileColumns.size.width + 1 + 6 + kRecordEnd.size();
+// The room after the pieces of a name holds what each of them may need.
+static_assert(kCsvFixedFieldsRoom >= kCsvNameRoom);
 
 // Built into the listing reader's loop for this format, as nearly every
 // line is a File line.
@@ -70,7 +72,8 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
   // At most what PutFileRecord writes: the lead with its spare bytes, the
   // pieces of the name (two with /S, which take no more than the whole
   // name and an empty piece), and the date, time and size, each no wider
-  // than its column, with their commas and the record end.
+  // than its column, with their commas and the record end; from each
+  // piece of the name on there are more than kCsvNameRoom bytes.
   std::size_t bound = lead_.Room() + CsvRoom(file.file_name.size()) +
                       CsvRoom(0) + kCsvFixedFieldsRoom;
   WriteRecord(
@@ -87,12 +90,15 @@ inline constexpr std::size_t kCsvFixedFieldsRoom =
   // before its dot may end in one.
   if (settings_.split_name) {
     SplitName name = SplitFileName(file.file_name, file.file_date);
-    out = PutCsvText(out, name.base, limit);
+    out = PutCsvNameText(out, TrimRight(name.base), file.file_name,
+                         file.file_date, limit);
     out = PutByte(out, ',', limit);
-    out = PutCsvTrimmedText(out, name.extension, limit);
+    out = PutCsvNameText(out, name.extension, file.file_name, file.file_date,
+                         limit);
     out = PutByte(out, ',', limit);
   } else {
-    out = PutCsvTrimmedText(out, file.file_name, limit);
+    out = PutCsvNameText(out, file.file_name, file.file_name, file.file_date,
+                         limit);
     out = PutByte(out, ',', limit);
   }
   out = PutCsvDate(out, file.file_date, limit);

@@ -250,6 +250,23 @@ inline bool CopyIfPlain(char* out, std::string_view text) {
   return (specials & kTops) == 0;
 }
 
+#if defined(__SSE2__)
+// Copies the 16 bytes from `from` to `out`, and says whether the first
+// `size` of them (at most 16) all lie within "#" to "~", as CopyIfPlain
+// has it, looked at in one step. The caller has made sure that the 16
+// bytes may be read and that the room holds them.
+inline bool CopyBlockIfPlain(char* out, const char* from, std::size_t size) {
+  KESTRIX_ROOM_CHECK(size <= 16);
+  __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  // Compared as signed bytes, those from 128 up lie below "#".
+  __m128i plain = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('#' - 1)),
+                                _mm_cmplt_epi8(bytes, _mm_set1_epi8('~' + 1)));
+  unsigned wanted = (1u << size) - 1;
+  return (static_cast<unsigned>(_mm_movemask_epi8(plain)) & wanted) == wanted;
+}
+#endif
+
 // Whether the eight bytes are "NN-NN-NN", each N a digit: with the
 // pattern's bytes taken away (by exclusive or), a digit leaves 0 to 9 and
 // a dash 0, and adding what brings 9 (for a dash 0) to 127 sets the top

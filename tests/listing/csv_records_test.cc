@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -512,6 +513,53 @@ TEST(CsvRecordsTest, RecordNeverKeepsTheDirectoryOrVolumeOfTheLineBefore) {
     std::string after_title = merge ? kVolumeTwo : two;
     expected += after_title + "," + R"("\A, ""B""",)" + file + "\r\n";
     EXPECT_EQ(written.fil, expected) << (merge ? "/M" : "without /M");
+  }
+}
+
+// A File line's name, and every piece of it, is written byte for byte as
+// its glyphs, whatever byte stands anywhere in the name and whatever the
+// bytes after the piece on the line: a line as long as its date's end, a
+// room as long as the piece may take, each of its own, so that
+// AddressSanitizer sees a read or write past either.
+TEST(CsvRecordsTest, EveryByteAnywhereInAFileLineNameIsItsGlyph) {
+  constexpr std::size_t kDateAt = 28, kLineSize = 38;
+  // The name's column, then bytes that are not plain where the size
+  // column begins, the size and the date.
+  const std::string line_bytes =
+      std::string("ABCDEFGHIJKL\"\x80\x7F") + "        1,234" + "03-10-93  ";
+  ASSERT_EQ(line_bytes.size(), kLineSize);
+  for (std::size_t size = 0; size <= 12; ++size) {
+    for (std::size_t from = 0; from <= size; ++from) {
+      for (std::size_t piece = 0; from + piece <= size; ++piece) {
+        for (std::size_t at = 0; at <= size; ++at) {
+          for (char code :
+               {'\0', ' ', '!', '"', '#', '~', '\x7F', '\x80', '\xFF', 'A'}) {
+            auto line = std::make_unique<char[]>(kLineSize);
+            std::copy(line_bytes.begin(), line_bytes.end(), line.get());
+            // The name's column holds spaces after the name; `at` == size
+            // leaves every byte of the name as it is.
+            std::fill(line.get() + size, line.get() + 12, ' ');
+            if (at < size) line[at] = code;
+            std::string_view name(line.get(), size);
+            std::string_view date(line.get() + kDateAt, 10);
+            std::string_view text = name.substr(from, piece);
+            std::string expected = "\"";
+            for (char c : text) {
+              expected +=
+                  c == '"' ? "\"\"" : Cp437Glyph(static_cast<unsigned char>(c));
+            }
+            expected += "\"";
+            std::size_t room = std::max(CsvRoom(piece), kCsvNameRoom);
+            auto out = std::make_unique<char[]>(room);
+            char* end =
+                PutCsvNameText(out.get(), text, name, date, out.get() + room);
+            ASSERT_EQ(std::string(out.get(), end), expected)
+                << "size " << size << ", piece " << from << "+" << piece
+                << ", code " << static_cast<int>(code) << " at " << at;
+          }
+        }
+      }
+    }
   }
 }
 
