@@ -1,16 +1,18 @@
 // The pieces the catalogue records are built from, put in place in the
 // output buffer, and the one place of the byte tricks that make the
 // conversion fast: overlapping copies, separators and prefixes copied as
-// whole words or blocks, eight bytes looked at in one word, and on the
-// reading side up to 64 bytes of a line looked at in one step for its end.
-// The writers build their records from these pieces alone.
+// whole words or blocks, eight bytes looked at in one word, sixteen bytes
+// of a File line (its name, its size) in one step, and on the reading side
+// up to 64 bytes of a line looked at in one step for its end. The writers
+// build their records from these pieces alone.
 //
 // Each piece is put at `out` and returns the end of what it put; `limit`
 // is the end of the room the record was given (WriteRecord), and a piece
 // writes nothing at or past it: KESTRIX_ROOM_CHECK holds each to that
 // where random input runs. A piece reads nothing outside its own bytes,
-// but for the two of a File line (SplitFileName, PutFileSize), which read
-// on into the line, as each says.
+// but for those of a File line (SplitFileName, PutFileSize, and
+// PutCsvNameText of csv_records.h), which read on into the line, as each
+// says.
 #ifndef KESTRIX_LISTING_RECORD_PIECES_H_
 #define KESTRIX_LISTING_RECORD_PIECES_H_
 
@@ -384,18 +386,22 @@ inline char* PutSize(char* out, std::string_view column, const char* limit) {
   return PutSizeDigits(out, column);
 }
 
+#if defined(__SSE2__)
 // How nearly every File line prints its size: right-aligned in the
 // column, after spaces, with a separator every three digits
-// ("9,999,999,999"). For each byte the number may start at, the two
-// overlapping words of the column (its bytes 0 to 7 and 5 to 12) as
-// IsDatePattern looks at them: spaces before the number, a digit where the
-// number has one and a comma where it has a separator; how many digits it
-// has (none where no number starts); and where in the size its groups of
-// three digits, from the column's bytes 2, 6 and 10, are put, or
-// kSizeScratch for a group the number does not reach.
+// ("9,999,999,999"). For each byte the number may start at, the 16 bytes
+// from the column's start as PutFileSize looks at them: taken away from
+// the pattern byte by byte, a byte that is as the layout has it (a space
+// before the number, a digit 1 to 9 first, then a digit where the number
+// has one and a comma where it has a separator) leaves a difference that
+// adding `to_top` leaves below 128, and every other byte does not (the
+// bytes after the column are not looked at); how many digits it has; and
+// where in the size its groups of three digits, from the column's bytes 2,
+// 6 and 10, are put, or kSizeScratch for a group the number does not
+// reach. No number starts where a separator stands: there no byte passes.
 struct SizeLayout {
-  std::uint64_t pattern[2];
-  std::uint64_t to_top[2];
+  alignas(16) unsigned char pattern[16];
+  alignas(16) unsigned char to_top[16];
   unsigned char digits;
   unsigned char group_at[3];
 };
@@ -407,28 +413,25 @@ inline constexpr std::array<SizeLayout, kFileColumns.size.width> kSizeLayouts =
       constexpr unsigned kDigitBytes = 0b1'1101'1101'1101;
       std::array<SizeLayout, kWidth> layouts{};
       for (std::size_t start = 0; start < kWidth; ++start) {
-        if ((kDigitBytes >> start & 1) == 0) continue;
-        unsigned char expected[kWidth];
-        unsigned char to_top[kWidth];
+        SizeLayout& layout = layouts[start];
+        if ((kDigitBytes >> start & 1) == 0) {
+          // Whatever the byte, it or its sum has the top bit.
+          layout.to_top[start] = 0x80;
+          continue;
+        }
         for (std::size_t at = 0; at < kWidth; ++at) {
           bool digit = (kDigitBytes >> at & 1) != 0;
-          expected[at] = at < start ? ' ' : digit ? '0' : ',';
-          to_top[at] = at >= start && digit ? 0x76 : 0x7F;
-        }
-        SizeLayout& layout = layouts[start];
-        for (int word = 0; word < 2; ++word) {
-          std::size_t from = word == 0 ? 0 : kWidth - 8;
-          unsigned char pattern[8];
-          unsigned char top[8];
-          for (std::size_t i = 0; i < 8; ++i) {
-            pattern[i] = expected[from + i];
-            top[i] = to_top[from + i];
+          if (at < start) {
+            layout.pattern[at] = ' ';
+            layout.to_top[at] = 0x7F;
+          } else if (at == start) {
+            layout.pattern[at] = '1';
+            layout.to_top[at] = 0x7F - 8;
+          } else {
+            layout.pattern[at] = digit ? '0' : ',';
+            layout.to_top[at] = digit ? 0x7F - 9 : 0x7F;
           }
-          layout.pattern[word] = WordOf(pattern);
-          layout.to_top[word] = WordOf(top);
-        }
-        for (std::size_t at = start; at < kWidth; ++at) {
-          layout.digits += static_cast<unsigned char>(kDigitBytes >> at & 1);
+          if (at >= start && digit) ++layout.digits;
         }
         for (int group = 0; group < 3; ++group) {
           std::size_t from = 2 + 4 * static_cast<std::size_t>(group);
@@ -442,33 +445,44 @@ inline constexpr std::array<SizeLayout, kFileColumns.size.width> kSizeLayouts =
       }
       return layouts;
     }();
+#endif
 
 // PutSize for a File line's size column, with the date the line gives
 // after it: the column stands 13 bytes on from the line's start and the
 // date 15 bytes after the column, so the 16 bytes from the column's start
-// are the line's. When the column is laid out as kSizeLayouts has it, the
-// size is put as four copies of four bytes: from where the number starts,
-// then from each of its groups of three digits, each copy's fourth byte
-// written over by the next; the last leaves one byte of scratch after the
-// size, and a group the number does not reach is copied to scratch after
-// it, all within the size's room, which the next piece writes over. Any
-// other column goes by PutSize.
+// are the line's. Where the processor has SSE2 they are looked at in one
+// step: where the spaces end, and whether the column is laid out as
+// kSizeLayouts has it for a number starting there. When it is, the size is
+// put as four copies of four bytes: from where the number starts, then
+// from each of its groups of three digits, each copy's fourth byte written
+// over by the next; the last leaves one byte of scratch after the size,
+// and a group the number does not reach is copied to scratch after it,
+// all within the size's room, which the next piece writes over. Any other
+// column goes by PutSize.
 inline char* PutFileSize(char* out, std::string_view column,
                          std::string_view date, const char* limit) {
-  constexpr std::size_t kWidth = kFileColumns.size.width;
   KESTRIX_ROOM_CHECK(SizeRoom(column) <= RoomLeft(out, limit));
+#if defined(__SSE2__)
+  constexpr std::size_t kWidth = kFileColumns.size.width;
   if (column.size() == kWidth && !date.empty() &&
       date.data() == column.data() + 15) {
     const char* bytes = column.data();
-    std::size_t start = static_cast<std::size_t>(LeadingSpaces(bytes));
-    if (start == 8) start += static_cast<std::size_t>(LeadingSpaces(bytes + 8));
-    if (start < kWidth && bytes[start] != '0') {
+    __m128i block =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(column.data()));
+    auto spaces = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(' '))));
+    auto start = static_cast<std::size_t>(std::countr_zero(~spaces));
+    if (start < kWidth) {
       const SizeLayout& layout = kSizeLayouts[start];
-      std::uint64_t first = Word(bytes) ^ layout.pattern[0];
-      std::uint64_t last = Word(bytes + kWidth - 8) ^ layout.pattern[1];
-      std::uint64_t off = (first | (first + layout.to_top[0])) |
-                          (last | (last + layout.to_top[1]));
-      if (layout.digits != 0 && (off & kTops) == 0) {
+      __m128i left = _mm_sub_epi8(
+          block,
+          _mm_load_si128(reinterpret_cast<const __m128i*>(layout.pattern)));
+      __m128i sum = _mm_add_epi8(
+          left,
+          _mm_load_si128(reinterpret_cast<const __m128i*>(layout.to_top)));
+      auto off =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(left, sum)));
+      if ((off & ((1u << kWidth) - 1)) == 0) {
         std::memcpy(out, bytes + start, 4);
         std::memcpy(out + layout.group_at[0], bytes + 2, 4);
         std::memcpy(out + layout.group_at[1], bytes + 6, 4);
@@ -477,6 +491,9 @@ inline char* PutFileSize(char* out, std::string_view column,
       }
     }
   }
+#else
+  static_cast<void>(date);
+#endif
   return PutSize(out, column, limit);
 }
 

@@ -336,6 +336,21 @@ TEST(RecordPiecesTest, FileLineSizeIsItsColumnsDigitsWhateverTheLayout) {
       if (number.size() <= 13) columns.push_back(number);
     }
   }
+  // Every byte of each column, its leading spaces included, one below and
+  // one above what it is: a check of the layout that lets a byte next to
+  // the right one through fails here.
+  std::vector<std::string> next_to;
+  for (const std::string& column : columns) {
+    std::string whole = std::string(13 - column.size(), ' ') + column;
+    for (std::size_t at = 0; at < whole.size(); ++at) {
+      for (int step : {-1, 1}) {
+        std::string changed = whole;
+        changed[at] = static_cast<char>(changed[at] + step);
+        next_to.push_back(changed);
+      }
+    }
+  }
+  columns.insert(columns.end(), next_to.begin(), next_to.end());
   // The size as PutFileSize puts it, into a room of exactly its SizeRoom.
   auto file_size = [](const std::string& column) {
     std::string line =
