@@ -66,7 +66,7 @@ char* PutAnyTime(char* out, std::string_view time, std::string_view am_pm,
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The last day of each month of a year that is no leap year, by the
-// month's two digits in binary-coded decimal (BcdOfDigits), itself so;
+// month's two digits in binary-coded decimal (BcdOfValues), itself so;
 // none (0) for two digits that are no month.
 inline constexpr std::array<unsigned char, 0x13> kLastDays = {
     0, 0x31, 0x28, 0x31, 0x30, 0x31, 0x30, 0x31, 0x31, 0x30,
@@ -82,9 +82,10 @@ inline bool IsListingDate(std::string_view date) {
   } else if (date.size() != 8) {
     return false;
   }
-  if (!IsDatePattern(d)) return false;
-  unsigned month = BcdOfDigits(d);
-  unsigned day = BcdOfDigits(d + 3);
+  std::uint64_t values;
+  if (!IsDatePattern(d, values)) return false;
+  unsigned month = BcdOfValues(values, 0);
+  unsigned day = BcdOfValues(values, 3);
   return month < kLastDays.size() && day - 1 < kLastDays[month];
 }
 
@@ -116,11 +117,12 @@ inline const char* ListingHour24(std::string_view time,
                                  std::string_view am_pm) {
   const char* t = time.data();
   bool pm;
+  std::uint64_t values;
   if (time.size() != 5 || am_pm.size() != 2 || am_pm.data() != t + 6 ||
-      !IsClockPattern(t, pm)) {
+      !IsClockPattern(t, pm, values)) {
     return nullptr;
   }
-  const char* digits = kHours24.digits[pm][BcdOfDigits(t)];
+  const char* digits = kHours24.digits[pm][BcdOfValues(values, 0)];
   return digits[0] != 0 ? digits : nullptr;
 }
 
@@ -182,10 +184,8 @@ inline char* PutCsvDate(char* out, std::string_view date, const char* limit) {
   // then "MM-DD" as it stands.
   KESTRIX_ROOM_CHECK(12 <= RoomLeft(out, limit));
   const char* d = date.data();
-  bool nineteen = d[6] >= '8';
   out[0] = '"';
-  out[1] = nineteen ? '1' : '2';
-  out[2] = nineteen ? '9' : '0';
+  std::memcpy(out + 1, d[6] >= '8' ? "19" : "20", 2);
   std::memcpy(out + 3, d + 6, 2);
   out[5] = '-';
   std::memcpy(out + 6, d, 4);

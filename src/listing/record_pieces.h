@@ -272,37 +272,46 @@ inline bool CopyBlockIfPlain(char* out, const char* from, std::size_t size) {
 // Whether the eight bytes are "NN-NN-NN", each N a digit: with the
 // pattern's bytes taken away (by exclusive or), a digit leaves 0 to 9 and
 // a dash 0, and adding what brings 9 (for a dash 0) to 127 sets the top
-// bit of a byte that is not so.
-inline bool IsDatePattern(const char* bytes) {
+// bit of a byte that is not so. `values` is what is left: where they are
+// so, each digit's value (BcdOfValues).
+inline bool IsDatePattern(const char* bytes, std::uint64_t& values) {
   constexpr std::uint64_t kPattern =
       WordOf({'0', '0', '-', '0', '0', '-', '0', '0'});
   constexpr std::uint64_t kToTop =
       WordOf({0x76, 0x76, 0x7F, 0x76, 0x76, 0x7F, 0x76, 0x76});
-  std::uint64_t left = Word(bytes) ^ kPattern;
-  return ((left | (left + kToTop)) & kTops) == 0;
+  values = Word(bytes) ^ kPattern;
+  return ((values | (values + kToTop)) & kTops) == 0;
 }
 
 // Whether the eight bytes are a listing's time and its mark, "HH:MM?AM" or
 // "HH:MM?PM" with any byte for the "?", the first H a 0 or 1 and the first
 // M a digit from 0 to 5, looked at as IsDatePattern does; `pm` says which
-// mark it is.
-inline bool IsClockPattern(const char* bytes, bool& pm) {
+// mark it is, and `values` holds each digit's value where they are so.
+inline bool IsClockPattern(const char* bytes, bool& pm, std::uint64_t& values) {
   constexpr std::uint64_t kAm = WordOf({'0', '0', ':', '0', '0', 0, 'A', 'M'});
   constexpr std::uint64_t kPm = WordOf({'0', '0', ':', '0', '0', 0, 'P', 'M'});
   constexpr std::uint64_t kAnyByte = WordOf({0, 0, 0, 0, 0, 0xFF, 0, 0});
   constexpr std::uint64_t kToTop =
       WordOf({0x7E, 0x76, 0x7F, 0x7A, 0x76, 0x00, 0x7F, 0x7F});
   pm = bytes[6] == 'P';
-  std::uint64_t left = (Word(bytes) & ~kAnyByte) ^ (pm ? kPm : kAm);
-  return ((left | (left + kToTop)) & kTops) == 0;
+  values = (Word(bytes) & ~kAnyByte) ^ (pm ? kPm : kAm);
+  return ((values | (values + kToTop)) & kTops) == 0;
 }
 
-// Two digits as one byte of binary-coded decimal, the first in the upper
-// four bits: from 0x00 to 0x99, in the order of the numbers they are. Of
-// bytes that are not both digits it is some other byte.
-inline unsigned BcdOfDigits(const char* digits) {
-  return (static_cast<unsigned>(digits[0]) & 0xF) << 4 |
-         (static_cast<unsigned>(digits[1]) & 0xF);
+// The values of the two digits at bytes `at` and `at` + 1 of eight bytes
+// (as IsDatePattern and IsClockPattern leave them, each from 0 to 9) as
+// one byte of binary-coded decimal, the first in the upper four bits: from
+// 0x00 to 0x99, in the order of the numbers they are. In memory order the
+// first is the lower byte of the pair where the word is little-endian, and
+// a multiplication puts both in place at once; none of their bits meet.
+inline unsigned BcdOfValues(std::uint64_t values, int at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    auto pair = static_cast<unsigned>(values >> (8 * at)) & 0xFFFF;
+    return (pair * 0x1001) >> 8 & 0xFF;
+  } else {
+    auto pair = static_cast<unsigned>(values >> (48 - 8 * at)) & 0xFFFF;
+    return (pair | pair >> 4) & 0xFF;
+  }
 }
 
 // The two bytes from `bytes` as one number, in memory order: two texts of

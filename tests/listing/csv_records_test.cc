@@ -303,6 +303,46 @@ TEST(CsvRecordsTest, TimesOfAFileLine) {
   }
 }
 
+// Every month and day number of two digits from 00 to 39, in years either
+// side of the century's pivot, and every hour from 00 to 19 at the minutes
+// either side of each ten, before and after noon, as a File line has them:
+// each written as the general way writes it, so that a month, a day or an
+// hour misread by the way nearly every listing's date and time go is seen.
+TEST(CsvRecordsTest, ListingDatesAndTimesAsTheGeneralWayHasThem) {
+  auto two = [](int n) {
+    return std::string{static_cast<char>('0' + n / 10),
+                       static_cast<char>('0' + n % 10)};
+  };
+  for (int year : {0, 79, 80, 93}) {
+    for (int month = 0; month < 40; ++month) {
+      for (int day = 0; day < 40; ++day) {
+        std::string date = two(month) + "-" + two(day) + "-" + two(year) + "  ";
+        auto put = [&](auto way) {
+          return Field(date.size(), [&](char* at, const char* limit) {
+            return way(at, date, limit);
+          });
+        };
+        ASSERT_EQ(put(PutCsvDate), put(csv_detail::PutAnyDate)) << date;
+      }
+    }
+  }
+  for (const char* mark : {"AM", "PM"}) {
+    for (int hour = 0; hour < 20; ++hour) {
+      for (int minute : {0, 9, 10, 19, 50, 59, 60}) {
+        std::string line = two(hour) + ":" + two(minute) + " " + mark;
+        std::string_view time = std::string_view(line).substr(0, 5);
+        std::string_view am_pm = std::string_view(line).substr(6, 2);
+        auto put = [&](auto way) {
+          return Field(line.size(), [&](char* at, const char* limit) {
+            return way(at, time, am_pm, limit);
+          });
+        };
+        ASSERT_EQ(put(PutCsvTime), put(csv_detail::PutAnyTime)) << line;
+      }
+    }
+  }
+}
+
 TEST(CsvRecordsTest, TextAndNumbers) {
   struct Case {
     const char* text;
