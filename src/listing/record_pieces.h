@@ -399,8 +399,8 @@ inline char* PutSize(char* out, std::string_view column, const char* limit) {
 // How nearly every File line prints its size: right-aligned in the
 // column, after spaces, with a separator every three digits
 // ("9,999,999,999"). For each byte the number may start at, the 16 bytes
-// from the column's start as PutFileSize looks at them: taken away from
-// the pattern byte by byte, a byte that is as the layout has it (a space
+// from the column's start as PutFileSize looks at them: with the pattern
+// taken away byte by byte, a byte that is as the layout has it (a space
 // before the number, a digit 1 to 9 first, then a digit where the number
 // has one and a comma where it has a separator) leaves a difference that
 // adding `to_top` leaves below 128, and every other byte does not (the
