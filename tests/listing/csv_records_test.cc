@@ -468,47 +468,37 @@ TEST(CsvRecordsTest, RecordNeverKeepsTheDirectoryOrVolumeOfTheLineBefore) {
   deep_middle[8] = 'X';
   std::string forty_late = forty;
   forty_late[35] = 'E';
+  // Each File line's directory, and the field its record must have.
   struct Step {
     enum { kFile, kVolume, kTitle } what;
     std::string dir;
+    std::string field;
   };
+  const std::string quoted = R"("\A, ""B""")";
   const std::vector<Step> steps = {
-      {Step::kTitle, ""},
-      {Step::kFile, "\\DATA\\SET0000"},
-      {Step::kFile, "\\DATA\\SET0000"},
-      {Step::kFile, "\\DATA\\SET0001"},
-      {Step::kFile, "\\DATA\\SET000"},
-      {Step::kFile, "\\DATA\\SET0000"},
-      {Step::kFile, deep},
-      {Step::kFile, deep},
-      {Step::kFile, deep_middle},
-      {Step::kFile, forty},
-      {Step::kFile, forty_late},
-      {Step::kFile, "\\"},
-      {Step::kFile, "\\"},
-      {Step::kFile, ""},
-      {Step::kFile, "\\A, \"B\""},
-      {Step::kFile, "\\A, \"B\""},
-      {Step::kVolume, ""},
-      {Step::kFile, "\\A, \"B\""},
-      {Step::kTitle, ""},
-      {Step::kFile, "\\A, \"B\""},
+      {Step::kTitle, "", ""},
+      {Step::kFile, "\\DATA\\SET0000", R"("\DATA\SET0000")"},
+      {Step::kFile, "\\DATA\\SET0000", R"("\DATA\SET0000")"},
+      {Step::kFile, "\\DATA\\SET0001", R"("\DATA\SET0001")"},
+      {Step::kFile, "\\DATA\\SET000", R"("\DATA\SET000")"},
+      {Step::kFile, "\\DATA\\SET0000", R"("\DATA\SET0000")"},
+      {Step::kFile, deep, "\"" + deep + "\""},
+      {Step::kFile, deep, "\"" + deep + "\""},
+      {Step::kFile, deep_middle, "\"" + deep_middle + "\""},
+      {Step::kFile, forty, "\"" + forty + "\""},
+      {Step::kFile, forty_late, "\"" + forty_late + "\""},
+      {Step::kFile, "\\", R"("\")"},
+      {Step::kFile, "\\", R"("\")"},
+      {Step::kFile, "", R"("")"},
+      {Step::kFile, "\\A, \"B\"", quoted},
+      {Step::kFile, "\\A, \"B\"", quoted},
+      // The next record is volume 2's, in the same directory.
+      {Step::kVolume, "", ""},
+      {Step::kFile, "\\A, \"B\"", quoted},
+      // The next record is volume 2's, with /M its new header record.
+      {Step::kTitle, "", ""},
+      {Step::kFile, "\\A, \"B\"", quoted},
   };
-  const std::vector<std::string> dirs = {R"("\DATA\SET0000")",
-                                         R"("\DATA\SET0000")",
-                                         R"("\DATA\SET0001")",
-                                         R"("\DATA\SET000")",
-                                         R"("\DATA\SET0000")",
-                                         "\"" + deep + "\"",
-                                         "\"" + deep + "\"",
-                                         "\"" + deep_middle + "\"",
-                                         "\"" + forty + "\"",
-                                         "\"" + forty_late + "\"",
-                                         R"("\")",
-                                         R"("\")",
-                                         R"("")",
-                                         R"("\A, ""B""")",
-                                         R"("\A, ""B""")"};
   const std::string file = R"("A.TXT","1993-03-10","18:00",925)";
   for (bool merge : {false, true}) {
     CatalogueSettings settings{"T1", "T1", "", merge, false, true};
@@ -535,23 +525,28 @@ TEST(CsvRecordsTest, RecordNeverKeepsTheDirectoryOrVolumeOfTheLineBefore) {
             }
           }
         });
-    std::string one = merge ? kVolumeOne : R"("T1",1)";
-    std::string two = merge ? kVolumeOne : R"("T1",2)";
-    std::string header =
+    // The volume's fields of each record: without /M the tape and the
+    // volume number, with /M the header record of the last Title line.
+    std::string volume = merge ? kVolumeOne : R"("T1",1)";
+    std::string expected =
         merge ? "tape,volume,info,serial,created_date,created_time,"
-                "created_by,title,directory,name,date,time,size"
-              : "tape,volume,directory,name,date,time,size";
-    std::string expected = header + "\r\n";
-    for (const std::string& dir : dirs) {
-      expected += one + "," + dir + "," + file + "\r\n";
+                "created_by,title,directory,name,date,time,size\r\n"
+              : "tape,volume,directory,name,date,time,size\r\n";
+    bool titled = false;
+    for (const Step& step : steps) {
+      switch (step.what) {
+        case Step::kFile:
+          expected += volume + "," + step.field + "," + file + "\r\n";
+          break;
+        case Step::kVolume:
+          if (!merge) volume = R"("T1",2)";
+          break;
+        case Step::kTitle:
+          if (titled) volume = merge ? kVolumeTwo : R"("T1",2)";
+          titled = true;
+          break;
+      }
     }
-    // A Volume line without /M: the next record is volume 2's, in the
-    // same directory.
-    expected += two + "," + R"("\A, ""B""",)" + file + "\r\n";
-    // A second Title line: the next record is volume 2's, with /M its new
-    // header record.
-    std::string after_title = merge ? kVolumeTwo : two;
-    expected += after_title + "," + R"("\A, ""B""",)" + file + "\r\n";
     EXPECT_EQ(written.fil, expected) << (merge ? "/M" : "without /M");
   }
 }
